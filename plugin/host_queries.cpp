@@ -1,0 +1,67 @@
+#include "plugin/host_queries.h"
+
+#include <array>
+
+#include "plugin/encoder.h"
+#include "settings/settings_string.h"
+
+namespace {
+
+// Estimated kbit/s of the LAME qualities V0, V0.5, ... V9.
+constexpr std::array<int32_t, 19> kVariableRates = {240, 230, 220, 205, 190, 180, 170, 165, 160, 145,
+                                                    130, 125, 120, 110, 100, 90,  80,  75,  70};
+constexpr int32_t kDefaultQualityIndex = 8;
+
+int32_t ConstantRate(const ParsedSettings& parsed) {
+    WideString bitRate;
+    Lookup(parsed, u"b", bitRate);
+    const int32_t kbps = ReadInteger(bitRate);
+    if (!Has(parsed, u"abr") && Has(parsed, u"freeformat")) return kbps >= 320 && kbps <= 640 ? kbps : 384;
+    uint32_t unusedRate = 0;
+    return CheckBitRate(kbps, unusedRate);
+}
+
+int32_t VariableRate(const ParsedSettings& parsed) {
+    WideString quality;
+    int64_t index = kDefaultQualityIndex;
+    if (Lookup(parsed, u"V", quality) && !quality.IsEmpty()) {
+        const double doubled = ReadDecimal(quality) * 2.0;
+        // Out-of-range values, including those beyond any integer, fall back to the default.
+        index = doubled >= 0 && doubled < kVariableRates.size() ? static_cast<int64_t>(doubled)
+                                                                 : kDefaultQualityIndex;
+    }
+    return kVariableRates[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+int64_t Estimate(const char16_t* settings, int64_t durationMilliseconds) {
+    const ParsedSettings parsed = Parse(settings);
+    const bool constant = Has(parsed, u"b") || Has(parsed, u"cbr_only");
+    const int32_t kbps = constant ? ConstantRate(parsed) : VariableRate(parsed);
+    const int32_t bytesPerSecond = kbps * 125;
+    // The 64-bit product wraps on overflow as two's complement does, without undefined behaviour.
+    const auto product = static_cast<int64_t>(static_cast<uint64_t>(bytesPerSecond) *
+                                              static_cast<uint64_t>(durationMilliseconds));
+    return product / 1000;
+}
+
+int32_t clEncoder::Get(const char16_t* key, EncValueRecord* value) {
+    Trace(key, logs_, u"clEncoder::Get");
+    if (key == nullptr) return 0;
+    const WideString name(key);
+    auto answerText = [&](const char16_t* text) {
+        queryText_.Assign(text);
+        if (value != nullptr) value->text = queryText_.Text();
+        return 1;
+    };
+    if (name.Equals(u"Extension")) return answerText(u".mp3");
+    if (name.Equals(u"Copyright License")) return answerText(kLicenceNotice);
+    if (name.Equals(u"NeedHQAudio")) return 1;
+    if (name.Equals(u"GetEstimatedFileSize")) {
+        if (value == nullptr) return 0;
+        value->numberOut = Estimate(value->text, value->numberIn);
+        return 1;
+    }
+    return 0;
+}
