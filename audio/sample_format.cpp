@@ -1,0 +1,58 @@
+#include "audio/sample_format.h"
+
+#include <algorithm>
+
+#include "audio/sample_accessor.h"
+
+namespace {
+
+bool IsPcmOrFloat(std::uint16_t tag) {
+    return tag == kWaveTagPcm || tag == kWaveTagFloat;
+}
+
+bool WidthChangeSupported(const clWaveFormat& source, std::uint16_t bits) {
+    const std::uint16_t tag = source.EffectiveTag();
+    if (source.Record().wBitsPerSample == bits) return true;
+    if (IsPcmOrFloat(tag) && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) return true;
+    return tag == kWaveTagFloat && bits == 64;
+}
+
+std::uint32_t BytesPerSample(const clWaveFormat& format) {
+    return std::max(format.Record().wBitsPerSample / 8, 1);
+}
+
+}  // namespace
+
+bool ConvertSampleFormat(clAudioBuffer& destination, clAudioBuffer& source, std::uint16_t bits,
+                         bool toFloat) {
+    const clWaveFormat& from = source.Format();
+    const std::uint16_t tag = toFloat ? kWaveTagFloat : kWaveTagPcm;
+    if (from.Record().wBitsPerSample == bits && from.EffectiveTag() == tag) {
+        destination.Borrow(source);
+        return true;
+    }
+    if (!WidthChangeSupported(from, bits)) return false;
+
+    clWaveFormat to = from;
+    to.SetBits(bits);
+    to.SetSampleType(toFloat ? clWaveFormat::SampleType::Float : clWaveFormat::SampleType::Pcm);
+    // Without a layout on either side the result would be silence or stale bytes, not audio.
+    if (SampleKindOf(to) == SampleKind::None || SampleKindOf(from) == SampleKind::None)
+        return false;
+
+    const std::uint32_t channels = from.Record().nChannels;
+    const std::uint32_t frames = source.Valid() / BytesPerSample(from) / std::max(channels, 1u);
+    const clSampleAccessor reader(source);
+    if (bits > from.Record().wBitsPerSample) {
+        if (!destination.Allocate(frames, to)) return false;
+    } else {
+        // Every write lands at or before the byte it replaces, so ascending order is safe.
+        destination.Assign(static_cast<void*>(source.Data()), source.Valid(), to, true);
+    }
+    destination.SetValid(channels * BytesPerSample(to) * frames);
+
+    const clSampleAccessor writer(destination);
+    const std::size_t samples = std::size_t{channels} * frames;
+    for (std::size_t i = 0; i < samples; ++i) writer.WriteInt32(i, reader.ReadInt32(i));
+    return true;
+}
