@@ -1,5 +1,7 @@
 #include "plugin/encoder.h"
 
+#include "plugin/host_queries.h"
+
 clEncoder::clEncoder(const EncCreateRecord& record)
     : logs_{record.errorLog, record.traceLog}, reservedWord_(record.reserved) {}
 
@@ -26,4 +28,24 @@ const char16_t* clEncoder::RemoveConfigBit(int64_t mode) {
     panelSettings_.Clear();
     if (traced) TraceExit(logs_, u"clEncoder::RemoveConfigBit");
     return panelSettings_.Text();
+}
+
+int32_t clEncoder::Get(const char16_t* key, EncValueRecord* value) {
+    Trace(key, logs_, u"clEncoder::Get");
+    if (key == nullptr) return 0;
+    const WideString name(key);
+    auto answerText = [&](const char16_t* text) {
+        queryText_.Assign(text);
+        if (value != nullptr) value->text = queryText_.Text();
+        return 1;
+    };
+    if (name.Equals(u"Extension")) return answerText(u".mp3");
+    if (name.Equals(u"Copyright License")) return answerText(kLicenceNotice);
+    if (name.Equals(u"NeedHQAudio")) return 1;
+    if (name.Equals(u"GetEstimatedFileSize")) {
+        if (value == nullptr) return 0;
+        value->numberOut = Estimate(value->text, value->numberIn);
+        return 1;
+    }
+    return 0;
 }

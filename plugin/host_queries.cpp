@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "plugin/encoder.h"
 #include "settings/settings_string.h"
 
 namespace {
@@ -44,24 +43,4 @@ int64_t Estimate(const char16_t* settings, int64_t durationMilliseconds) {
     const auto product = static_cast<int64_t>(static_cast<uint64_t>(bytesPerSecond) *
                                               static_cast<uint64_t>(durationMilliseconds));
     return product / 1000;
-}
-
-int32_t clEncoder::Get(const char16_t* key, EncValueRecord* value) {
-    Trace(key, logs_, u"clEncoder::Get");
-    if (key == nullptr) return 0;
-    const WideString name(key);
-    auto answerText = [&](const char16_t* text) {
-        queryText_.Assign(text);
-        if (value != nullptr) value->text = queryText_.Text();
-        return 1;
-    };
-    if (name.Equals(u"Extension")) return answerText(u".mp3");
-    if (name.Equals(u"Copyright License")) return answerText(kLicenceNotice);
-    if (name.Equals(u"NeedHQAudio")) return 1;
-    if (name.Equals(u"GetEstimatedFileSize")) {
-        if (value == nullptr) return 0;
-        value->numberOut = Estimate(value->text, value->numberIn);
-        return 1;
-    }
-    return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_TESTS=OFF -DMP3_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build-fuzz --target fuzzers -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     corpus="build-fuzz/corpus/$(basename "$fuzzer")"
