@@ -27,7 +27,10 @@ bool ConvertSampleFormat(clAudioBuffer& destination, clAudioBuffer& source, std:
                          bool toFloat) {
     const clWaveFormat& from = source.Format();
     const std::uint16_t tag = toFloat ? kWaveTagFloat : kWaveTagPcm;
-    if (from.Record().wBitsPerSample == bits && from.EffectiveTag() == tag) {
+    // A compressed block of the same width travels on unchanged for the codec stage to decode;
+    // reading its bytes as samples would only relabel them.
+    const bool compressed = !IsPcmOrFloat(from.EffectiveTag());
+    if (from.Record().wBitsPerSample == bits && (from.EffectiveTag() == tag || compressed)) {
         destination.Borrow(source);
         return true;
     }

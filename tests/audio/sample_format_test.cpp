@@ -41,6 +41,17 @@ TEST(ConvertSampleFormat, UnchangedBlockIsBorrowed) {
     EXPECT_EQ(destination.Valid(), 4u);
 }
 
+TEST(ConvertSampleFormat, CompressedBlockOfTheSameWidthTravelsUnchanged) {
+    std::vector<std::uint8_t> alaw = {0xD5, 0x55, 0x2A, 0xAA};
+    clAudioBuffer source;
+    source.Assign(static_cast<void*>(alaw.data()), 4, Format(6, 8), true);
+    clAudioBuffer destination;
+    ASSERT_TRUE(ConvertSampleFormat(destination, source, 8, false));
+    EXPECT_EQ(destination.Data(), alaw.data());
+    EXPECT_EQ(destination.Format().EffectiveTag(), 6);
+    EXPECT_EQ(alaw, (std::vector<std::uint8_t>{0xD5, 0x55, 0x2A, 0xAA}));
+}
+
 TEST(ConvertSampleFormat, DoubleToInt32RunsInPlaceAndHalvesTheBytes) {
     clAudioBuffer source = Block(Format(3, 64), {1.0, -1.0, 0.5, -0.5, 0.0, 1.5});
     clAudioBuffer destination;
