@@ -1,0 +1,44 @@
+#pragma once
+// A worker thread with its own named stop event, stopped politely.
+//
+// The thread runs a function that is handed the thread's own copy of the stop event and looks at
+// it without waiting. A stop that waits gives up after the stop time-out (0: no limit) and marks
+// the thread suspended; this platform cannot suspend a thread safely, so it keeps running on its
+// own, which is why the function must own (share) everything it touches. A later Stop or Start
+// clears the mark, signals again and waits again.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/event.h"
+
+class Worker {
+public:
+    using Function = std::function<void(const Event& stopEvent)>;
+
+    Worker() = default;
+    ~Worker() { Destroy(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Stops a previous thread first. False when the thread could not be started.
+    bool Start(Function function, uint32_t stopTimeoutMilliseconds);
+    void Stop(bool wait);
+    void Destroy();
+
+    bool HasThread() const { return thread_ != nullptr; }
+    // Tested without waiting.
+    bool HasEnded() const;
+    bool IsSuspended() const { return suspended_; }
+    const Event& StopEvent() const { return stopEvent_; }
+
+    static constexpr uint32_t kStopStepMilliseconds = 25;
+
+private:
+    struct ThreadState;
+
+    Event stopEvent_;
+    std::shared_ptr<ThreadState> thread_;
+    uint32_t stopTimeout_ = 0;
+    bool suspended_ = false;
+};

@@ -1,0 +1,172 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/clock.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Closes a spawn attribute set or file-action list on every path out.
+struct SpawnSetup {
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+void RouteStandardHandle(posix_spawn_file_actions_t& actions, NativeHandle handle, int target, int nullFlags) {
+    if (IsValidHandle(handle)) {
+        posix_spawn_file_actions_adddup2(&actions, static_cast<int>(handle), target);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, target, "/dev/null", nullFlags, 0);
+    }
+}
+
+int OpenPidDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+    const long descriptor = ::syscall(SYS_pidfd_open, pid, 0);
+    return descriptor < 0 ? -1 : static_cast<int>(descriptor);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+bool Reaped(int pid) {
+    int status;
+    pid_t got;
+    do {
+        got = ::waitpid(pid, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    return got == pid || (got < 0 && errno == ECHILD);
+}
+
+// Children let go of while still running. They are never killed; each later start or release
+// reaps those that have ended, so none stays a zombie for long. No thread waits for them: the
+// library may be unloaded while they run.
+class PendingChildren {
+public:
+    void Add(int pid) {
+        std::lock_guard<std::mutex> hold(lock_);
+        pids_.push_back(pid);
+    }
+    void ReapEnded() {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::erase_if(pids_, Reaped);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<int> pids_;
+};
+
+PendingChildren pendingChildren;
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { Release(); }
+
+bool ChildProcess::Start(const ProcessStart& start) {
+    Release();
+    pendingChildren.ReapEnded();
+    SpawnSetup setup;
+    RouteStandardHandle(setup.actions, start.standardInput, 0, O_RDONLY);
+    RouteStandardHandle(setup.actions, start.standardOutput, 1, O_WRONLY);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    // The host may hold descriptors without close-on-exec; the encoder inherits none of them.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    // A host that ignores SIGPIPE or blocks signals must not pass that on to the encoder.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(start.program.c_str()));
+    for (const std::string& argument : start.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool bare = start.program.find('/') == std::string::npos;
+    const int failed = bare ? posix_spawnp(&pid, start.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
+                            : posix_spawn(&pid, start.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (failed != 0) return false;
+    pid_ = pid;
+    exited_ = false;
+    pidDescriptor_ = OpenPidDescriptor(pid);
+    return true;
+}
+
+void ChildProcess::SetPriority(ProcessPriority priority) {
+    if (pid_ <= 0) return;
+    switch (priority) {
+        case ProcessPriority::Normal:
+            return;
+        case ProcessPriority::Low:
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 5);
+            return;
+        case ProcessPriority::High:
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), -5);
+            return;
+        case ProcessPriority::Idle: {
+            const sched_param parameter{};
+            if (::sched_setscheduler(pid_, SCHED_IDLE, &parameter) != 0) {
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 19);
+            }
+            return;
+        }
+    }
+}
+
+bool ChildProcess::WaitForExit(uint32_t milliseconds) {
+    if (pid_ <= 0 || exited_) return true;
+    if (pidDescriptor_ >= 0) {
+        pollfd fd{pidDescriptor_, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&fd, 1, static_cast<int>(milliseconds));
+        } while (ready < 0 && errno == EINTR);
+        exited_ = ready > 0 && Reaped(pid_);
+        return exited_;
+    }
+    const uint32_t started = TickCount();
+    while (!(exited_ = Reaped(pid_))) {
+        if (TickCount() - started >= milliseconds) return false;
+        SleepMilliseconds(5);
+    }
+    return true;
+}
+
+void ChildProcess::Release() {
+    if (pidDescriptor_ >= 0) ::close(pidDescriptor_);
+    pidDescriptor_ = -1;
+    if (pid_ > 0 && !exited_ && !Reaped(pid_)) pendingChildren.Add(pid_);
+    pendingChildren.ReapEnded();
+    pid_ = -1;
+    exited_ = false;
+}
+
+}  // namespace platform
