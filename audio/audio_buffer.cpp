@@ -76,7 +76,7 @@ bool clAudioBuffer::Assign(const void* bytes, std::uint32_t size, const clWaveFo
         capacity_ = valid_ = 0;
         return false;
     }
-    std::memmove(storage_.data(), bytes, size);
+    if (size > 0) std::memmove(storage_.data(), bytes, size);
     capacity_ = valid_ = size;
     return true;
 }
