@@ -100,14 +100,18 @@ TEST(AcmStage, OpensLazilyAndMakesExtensibleFormatsPlain) {
               expected);
 }
 
-// Stereo mu-law has 2-byte blocks: an odd byte waits for the next call, in order, and the block
-// it came from may be gone by then.
-TEST(AcmStage, RemainderWaitsForTheNextBlock) {
+// Stereo mu-law to 16-bit PCM: 2-byte source blocks, so a single byte cannot be converted alone.
+class StereoMuLaw : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(stage.Open(mulaw, pcm)); }
+
     clAcmStage stage;
     const clWaveFormat mulaw = Format(7, 2, 8000, 8);
     const clWaveFormat pcm = Format(1, 2, 8000, 16);
-    ASSERT_TRUE(stage.Open(mulaw, pcm));
+};
 
+// An odd byte waits for the next call, in order, and the block it came from may be gone by then.
+TEST_F(StereoMuLaw, RemainderWaitsForTheNextBlock) {
     auto first = Block({0xFF, 0x80, 0x00}, mulaw);
     ASSERT_TRUE(stage.Process(*first, pcm, false));
     EXPECT_EQ(Int16s(stage.Output()), (std::vector<std::int16_t>{0, 32124}));
@@ -120,16 +124,23 @@ TEST(AcmStage, RemainderWaitsForTheNextBlock) {
     EXPECT_EQ(stage.Queued(), 0u);
 }
 
-TEST(AcmStage, FinalCallWithoutAWholeBlockConvertsNothing) {
-    clAcmStage stage;
-    const clWaveFormat mulaw = Format(7, 2, 8000, 8);
-    const clWaveFormat pcm = Format(1, 2, 8000, 16);
-    ASSERT_TRUE(stage.Open(mulaw, pcm));
+TEST_F(StereoMuLaw, FinalCallWithoutAWholeBlockConvertsNothing) {
     auto block = Block({0xFF}, mulaw);
     ASSERT_TRUE(stage.Process(*block, pcm, true));
     EXPECT_EQ(stage.Output().Valid(), 0u);
     EXPECT_EQ(stage.Output().Format().Record().wBitsPerSample, 16);
     EXPECT_EQ(stage.Queued(), 0u);  // dropped after the final call
+}
+
+TEST_F(StereoMuLaw, ResetClosesTheStream) {
+    auto block = Block({0xFF, 0xFF, 0xFF}, mulaw);
+    ASSERT_TRUE(stage.Process(*block, pcm, false));
+    ASSERT_EQ(stage.Queued(), 1u);
+    stage.Reset();
+    EXPECT_FALSE(stage.HasStream());
+    EXPECT_EQ(stage.Queued(), 0u);
+    stage.Release();
+    EXPECT_EQ(stage.Output().Capacity(), 0u);
 }
 
 TEST(AcmStage, EmptyBlockGivesEmptyOutput) {
@@ -182,21 +193,6 @@ TEST(AcmStage, PairsWithoutACodecFail) {
         EXPECT_FALSE(stage.Process(block, c.target, false)) << c.name;
         EXPECT_EQ(stage.Queued(), 0u) << c.name;
     }
-}
-
-TEST(AcmStage, ResetClosesTheStream) {
-    clAcmStage stage;
-    const clWaveFormat alaw = Format(6, 2, 8000, 8);
-    const clWaveFormat pcm = Format(1, 2, 8000, 16);
-    ASSERT_TRUE(stage.Open(alaw, pcm));
-    auto block = Block({0xD5, 0xD5, 0xD5}, alaw);
-    ASSERT_TRUE(stage.Process(*block, pcm, false));
-    ASSERT_EQ(stage.Queued(), 1u);
-    stage.Reset();
-    EXPECT_FALSE(stage.HasStream());
-    EXPECT_EQ(stage.Queued(), 0u);
-    stage.Release();
-    EXPECT_EQ(stage.Output().Capacity(), 0u);
 }
 
 }  // namespace
