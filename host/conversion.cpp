@@ -1,0 +1,218 @@
+#include "host/conversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "host/audio_source.h"
+#include "host/os.h"
+#include "host/text.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The plug-in's error lines of one job land in a private file, so that a failure can be told in
+// the plug-in's own words and the shared error log still gets every line.
+class ErrorCapture {
+public:
+    explicit ErrorCapture(int sharedLog) : sharedLog_(sharedLog), file_(os::CreateAnonymousFile(nullptr)) {}
+    ~ErrorCapture() {
+        if (sharedLog_ < 0 || !file_.IsOpen()) return;
+        const std::string bytes = os::ReadWholeFile(file_.Get());
+        if (!bytes.empty()) os::WriteAll(sharedLog_, bytes.data(), bytes.size(), nullptr);
+    }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    uint64_t LogWord() const { return file_.IsOpen() ? static_cast<uint64_t>(file_.Get()) : 0; }
+    // The first error line written so far, without its line end; empty when there is none.
+    std::string FirstLine() const {
+        if (!file_.IsOpen()) return {};
+        const std::string text = Utf16LeBytesToUtf8(os::ReadWholeFile(file_.Get()));
+        return text.substr(0, text.find_first_of("\r\n"));
+    }
+
+private:
+    int sharedLog_;
+    os::FileDescriptor file_;
+};
+
+// Ends a begun conversion on every path out, before the encoder is destroyed.
+class ActiveConversion {
+public:
+    explicit ActiveConversion(Encoder& encoder) : encoder_(encoder) {}
+    ~ActiveConversion() { End(); }
+    ActiveConversion(const ActiveConversion&) = delete;
+    ActiveConversion& operator=(const ActiveConversion&) = delete;
+
+    void End() {
+        if (ended_) return;
+        ended_ = true;
+        int32_t result = 0;
+        encoder_.Exports().EndConversion(encoder_.Handle(), 0, &result);
+    }
+
+private:
+    Encoder& encoder_;
+    bool ended_ = false;
+};
+
+// Why a begin that left no error line failed: the plug-in says nothing when LAME cannot start.
+std::string SilentBeginFailure(const Plugin& plugin) {
+    const size_t slash = plugin.Path().find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : plugin.Path().substr(0, slash);
+    if (!os::IsExecutable(folder + "/mp3 (Lame)/lame") && os::FindOnPath("lame").empty()) {
+        return "the LAME encoder is missing: install the package 'lame' or put the program at '" + folder +
+               "/mp3 (Lame)/lame'";
+    }
+    return "the plug-in could not start the LAME encoder";
+}
+
+class Converter {
+public:
+    Converter(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
+              const ProgressCallback& progress)
+        : plugin_(plugin), job_(job), settings_(settings), progress_(progress) {}
+
+    ConversionOutcome Run() {
+        const Clock::time_point start = Clock::now();
+        outcome_.ok = Convert();
+        outcome_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // A half-written or empty MP3 would pass for a result.
+        if (!outcome_.ok && outputTouched_) os::RemoveFile(job_.output);
+        return outcome_;
+    }
+
+private:
+    bool Fail(std::string text) {
+        outcome_.error = std::move(text);
+        return false;
+    }
+
+    bool Convert();
+    bool PrepareOutput();
+    bool Encode(Encoder& encoder, ErrorCapture& errors);
+    bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last);
+    bool CheckResult();
+
+    const Plugin& plugin_;
+    const ConversionJob& job_;
+    const ConversionSettings& settings_;
+    const ProgressCallback& progress_;
+    ConversionOutcome outcome_;
+    std::unique_ptr<AudioSource> source_;
+    os::FileDescriptor memoryOutput_;
+    bool outputTouched_ = false;
+    int64_t framesSent_ = 0;
+};
+
+bool Converter::Convert() {
+    std::string reason;
+    source_ = AudioSource::Open(job_.input, &reason);
+    if (!source_) return Fail("cannot read the input: " + reason);
+    outcome_.sourceFormat = source_->Format().Describe();
+    outcome_.passThrough = source_->IsPassThrough();
+    outcome_.sampleRate = source_->Format().SampleRate();
+    if (!PrepareOutput()) return false;
+
+    ErrorCapture errors(settings_.errorsLog);
+    Encoder encoder(plugin_, errors.LogWord(), static_cast<uint64_t>(settings_.traceLog));
+    if (!encoder.IsValid()) return Fail("the plug-in could not create an encoder");
+    encoder.SetPriority(settings_.priority.empty() ? "normal" : settings_.priority);
+    return Encode(encoder, errors) && CheckResult();
+}
+
+bool Converter::PrepareOutput() {
+    std::string reason;
+    if (os::SameExistingFile(job_.input, job_.output)) return Fail("the output '" + job_.output + "' is the input itself");
+    if (!os::CanCreateIn(job_.output, &reason)) return Fail("cannot write '" + job_.output + "': " + reason);
+    if (!settings_.memoryOutput) return true;
+    memoryOutput_ = os::CreateForWriting(job_.output, &reason);
+    if (!memoryOutput_.IsOpen()) return Fail("cannot write '" + job_.output + "': " + reason);
+    outputTouched_ = true;
+    return true;
+}
+
+bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
+    HostFormat format = source_->Format();
+    const std::u16string target = ToUtf16(settings_.memoryOutput ? "[memory]" : job_.output);
+    const std::u16string settingsText = ToUtf16(settings_.settings);
+    EncBeginRecord begin{};
+    begin.outputPath = target.c_str();
+    begin.settings = settingsText.c_str();
+    begin.format = reinterpret_cast<HostFormatRecord*>(format.record.data());
+    // From here on the plug-in may have created or emptied the output file.
+    outputTouched_ = true;
+    if (encoder.Exports().BeginConversion(encoder.Handle(), &begin) != 1) {
+        const std::string line = errors.FirstLine();
+        return Fail(line.empty() ? SilentBeginFailure(plugin_) : "the plug-in refused: " + line);
+    }
+    ActiveConversion conversion(encoder);
+    // In memory output the plug-in points the record at the format it feeds LAME.
+    if (settings_.memoryOutput && begin.format != nullptr) {
+        HostFormat fed;
+        std::copy_n(begin.format->bytes, kRecordBytes, fed.record.begin());
+        outcome_.fedFormat = fed.Describe();
+    }
+
+    std::vector<uint8_t> current, next;
+    std::string reason;
+    int64_t got = source_->Read(current, settings_.blockFrames, &reason);
+    // Reading one block ahead lets the block that ends the file carry the last-block mark.
+    while (got >= 0) {
+        const int64_t following = got > 0 ? source_->Read(next, settings_.blockFrames, &reason) : 0;
+        if (following < 0) break;
+        if (!SendBlock(encoder, errors, current, following == 0)) return false;
+        if (following == 0) {
+            conversion.End();
+            return true;
+        }
+        current.swap(next);
+        got = following;
+    }
+    return Fail("cannot read the input: " + reason);
+}
+
+bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last) {
+    EncBlockRecord block{};
+    block.data = bytes.empty() ? nullptr : bytes.data();
+    block.byteCount = static_cast<uint32_t>(bytes.size());
+    block.lastBlock = last ? 1 : 0;
+    const bool accepted = encoder.Exports().EncodeBlock(encoder.Handle(), &block) == 1;
+    if (settings_.memoryOutput) {
+        std::string reason;
+        // The encoded bytes are the plug-in's until the next call: write them out now.
+        if (block.data != nullptr && block.byteCount > 0 &&
+            !os::WriteAll(memoryOutput_.Get(), block.data, block.byteCount, &reason)) {
+            return Fail("cannot write '" + job_.output + "': " + reason);
+        }
+        outcome_.outputBytes += block.data != nullptr ? block.byteCount : 0;
+    }
+    if (!accepted) {
+        const std::string line = errors.FirstLine();
+        return Fail(line.empty() ? "the plug-in failed on a block of audio" : "the plug-in failed: " + line);
+    }
+    framesSent_ += static_cast<int64_t>(bytes.size() / source_->Format().BlockAlign());
+    outcome_.frames = framesSent_;
+    if (progress_) progress_(framesSent_, source_->Frames(), source_->Format().SampleRate());
+    return true;
+}
+
+bool Converter::CheckResult() {
+    if (!settings_.memoryOutput) outcome_.outputBytes = os::FileSize(job_.output);
+    // The plug-in cannot see whether LAME finished its work; an empty result means it did not.
+    if (outcome_.outputBytes <= 0) return Fail("LAME produced no output for '" + job_.output + "'");
+    return true;
+}
+
+}  // namespace
+
+ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
+                              const ProgressCallback& progress) {
+    return Converter(plugin, job, settings, progress).Run();
+}
+
+}  // namespace host

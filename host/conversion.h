@@ -1,0 +1,49 @@
+#pragma once
+// One file converted through one encoder object, the way the converter host drives the plug-in:
+// create, priority, begin with the source's own format, blocks with the last one flagged, end,
+// destroy.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/plugin.h"
+
+namespace host {
+
+struct ConversionJob {
+    std::string input;
+    std::string output;
+};
+
+struct ConversionSettings {
+    std::string settings;
+    std::string priority;   // passed to ENC_Set "Priority"; empty gives normal
+    bool memoryOutput = false;
+    int traceLog = 0;       // descriptor shared by all jobs, 0 for none
+    int errorsLog = -1;     // descriptor that receives each job's error lines, -1 for none
+    int64_t blockFrames = 16384;
+};
+
+struct ConversionOutcome {
+    bool ok = false;
+    std::string error;         // one line, when !ok
+    std::string sourceFormat;  // the record handed to the plug-in, described
+    bool passThrough = false;  // the WAV file's own record and bytes
+    std::string fedFormat;     // what the plug-in feeds LAME (memory output only)
+    int64_t frames = 0;
+    uint32_t sampleRate = 0;
+    double wallSeconds = 0;
+    int64_t outputBytes = 0;
+
+    double AudioSeconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0; }
+};
+
+// Frames delivered so far and the total (-1 when unknown).
+using ProgressCallback = std::function<void(int64_t frames, int64_t totalFrames, uint32_t sampleRate)>;
+
+// Never throws for a failure of the file, the plug-in or LAME: those are the outcome's error.
+// A failed job leaves no output file behind.
+ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
+                              const ProgressCallback& progress);
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#pragma once
+// The closing report of an encode run: one line per file and a total.
+#include <string>
+#include <vector>
+
+#include "host/conversion.h"
+
+namespace host {
+
+std::string DurationText(double seconds);  // "9.5 s", "3:25.4", "1:02:03.0"
+std::string SizeText(int64_t bytes);       // "812 B", "161.3 kB", "4.12 MB"
+
+std::string Summary(const std::vector<ConversionJob>& jobs, const std::vector<ConversionOutcome>& outcomes,
+                    const ConversionSettings& settings, uint64_t peakResidentBytes);
+
+}  // namespace host
