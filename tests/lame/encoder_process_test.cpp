@@ -1,0 +1,166 @@
+#include "lame/encoder_process.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/log_pipe.h"
+
+namespace {
+
+std::vector<int16_t> Tone(int frames, int channels) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            samples[static_cast<size_t>(i * channels + c)] =
+                static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * (c + 1) * i / 44100.0));
+        }
+    }
+    return samples;
+}
+
+std::vector<std::string> LameRaw(const std::string& output) {
+    return {"-V", "2", "--noreplaygain", "-r", "--little-endian", "--bitwidth", "16", "--quiet", "-", output};
+}
+
+std::string LinkTarget(int pid, int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error).string();
+}
+
+std::set<int> OpenDescriptors(int pid) {
+    std::set<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        fds.insert(std::stoi(entry.path().filename().string()));
+    }
+    return fds;
+}
+
+class EncoderProcessTest : public ::testing::Test {
+protected:
+    LogPipe trace_, errors_;
+    LogHandles logs_{errors_.WriteEnd(), trace_.WriteEnd()};
+};
+
+TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
+    EncoderProcess process(logs_);
+    ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, u""));
+    ASSERT_TRUE(process.StartReader());
+    const std::vector<int16_t> pcm = Tone(44100, 2);
+    ByteBuffer handBack;
+    std::vector<uint8_t> stream;
+    for (size_t at = 0; at < pcm.size(); at += 8192) {
+        const size_t count = std::min<size_t>(8192, pcm.size() - at);
+        ASSERT_TRUE(process.WriteInput(pcm.data() + at, count * sizeof(int16_t)));
+        handBack.SetUsed(0);
+        process.Collect(handBack);
+        stream.insert(stream.end(), handBack.Data(), handBack.Data() + handBack.Used());
+    }
+    handBack.SetUsed(0);
+    process.Drain(handBack);
+    stream.insert(stream.end(), handBack.Data(), handBack.Data() + handBack.Used());
+    process.Finish();
+    // One second at -V 2 is some kilobytes of frames, each starting with the 11-bit sync.
+    ASSERT_GT(stream.size(), 4000u);
+    EXPECT_EQ(stream[0], 0xFF);
+    EXPECT_EQ(stream[1] & 0xE0, 0xE0);
+    EXPECT_EQ(trace_.Text(), u"");
+}
+
+TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
+    EncoderProcess process(logs_);
+    // Writes its whole output at once and exits before the reader has looked.
+    ASSERT_TRUE(process.RunEncoder("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' 'x'"}, true, u""));
+    ASSERT_TRUE(process.StartReader());
+    ByteBuffer handBack;
+    process.Drain(handBack);
+    EXPECT_EQ(handBack.Used(), 300000u);
+    ByteBuffer untouched;
+    untouched.Assign("keep", 4);
+    process.Collect(untouched);
+    EXPECT_EQ(untouched.Used(), 4u);
+    process.Finish();
+}
+
+TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
+    const std::string output = ::testing::TempDir() + "encoder_process_test.mp3";
+    // A host descriptor without close-on-exec, as hosts often have.
+    const int leaked = dup(static_cast<int>(trace_.WriteEnd()));
+    ASSERT_GE(leaked, 0);
+    EncoderProcess process(logs_);
+    ASSERT_TRUE(process.RunEncoder("lame", LameRaw(output), false, u""));
+    close(leaked);
+    const int pid = process.ProcessId();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(LinkTarget(pid, 1), "/dev/null");
+    EXPECT_EQ(LinkTarget(pid, 2), "/dev/null");
+    EXPECT_EQ(LinkTarget(pid, 0).rfind("pipe:", 0), 0u) << LinkTarget(pid, 0);
+    EXPECT_EQ(OpenDescriptors(pid), (std::set<int>{0, 1, 2}));
+    const std::vector<int16_t> pcm = Tone(22050, 2);
+    ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
+    process.Finish();
+    EXPECT_GT(std::filesystem::file_size(output), 1000u);
+}
+
+TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
+    struct Case {
+        const char16_t* text;
+        int policy;
+        int nice;
+    } cases[] = {{u"IdLe", SCHED_IDLE, 0}, {u"low", SCHED_OTHER, 5}, {u"HIGH", SCHED_OTHER, -5},
+                 {u"normal", SCHED_OTHER, 0}, {u"", SCHED_OTHER, 0}};
+    for (const auto& c : cases) {
+        EncoderProcess process(logs_);
+        ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, c.text));
+        const int pid = process.ProcessId();
+        EXPECT_EQ(sched_getscheduler(pid), c.policy) << WideString(c.text).Narrow();
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+        // Raising the priority needs the right to; without it the child runs at normal priority.
+        if (c.nice < 0 && geteuid() != 0) {
+            EXPECT_EQ(nice, 0);
+        } else {
+            EXPECT_EQ(nice, c.nice) << WideString(c.text).Narrow();
+        }
+        process.Finish();
+    }
+}
+
+TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignal) {
+    EncoderProcess process(logs_);
+    ASSERT_TRUE(process.RunEncoder("/bin/true", {}, false, u""));
+    std::vector<uint8_t> block(1 << 20);
+    bool failed = false;
+    for (int i = 0; i < 50 && !failed; ++i) failed = !process.WriteInput(block.data(), block.size());
+    EXPECT_TRUE(failed);
+    process.Finish();
+}
+
+TEST_F(EncoderProcessTest, AMissingProgramFailsWithoutAnErrorLine) {
+    EncoderProcess process(logs_);
+    EXPECT_FALSE(process.RunEncoder("/nonexistent/lame", {}, true, u""));
+    EXPECT_FALSE(process.RunEncoder("no-such-lame-program", {}, false, u""));
+    EXPECT_FALSE(process.HasProcess());
+    process.Finish();
+    EXPECT_EQ(trace_.Text(), u"");
+    EXPECT_EQ(errors_.Text(), u"");
+}
+
+TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
+    for (int i = 0; i < 3; ++i) {
+        EncoderProcess process(logs_);
+        ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, u""));
+        ASSERT_TRUE(process.StartReader());
+        const std::vector<int16_t> pcm = Tone(4410, 2);
+        ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
+    }
+}
+
+}  // namespace
