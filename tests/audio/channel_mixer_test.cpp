@@ -53,6 +53,10 @@ TEST(ChannelMixer, MatricesOfThePairsThatOccur) {
          6,
          {{{1, 1.0}}, {{2, 1.0}}, {{1, 0.5}, {2, 0.5}}, {{1, 0.5}, {2, 0.5}}, {{1, h}}, {{2, h}}}},
         {1, 4, {{{1, 1.0}}, {{1, 1.0}}, {{1, 1.0}}, {{1, 1.0}}}},
+        // Quadraphonic to 2.1: nothing reaches the sub-woofer by the rule, so it averages all.
+        {4, 3, {{{1, h}, {3, q}}, {{2, h}, {4, q}}, {{1, q}, {2, q}, {3, q}, {4, q}}}},
+        // 2.1 to Surround: the sub-woofer joins the fronts, which then share and drop to 1/sqrt(2).
+        {3, 5, {{{1, h}, {3, q}}, {{2, h}, {3, q}}, {{1, q}, {2, q}, {3, q}}, {{1, h}}, {{2, h}}}},
     };
     clChannelMixer mixer;
     for (const MatrixCase& c : cases) {
