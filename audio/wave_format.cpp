@@ -14,7 +14,7 @@ bool SameGuid(const WaveGuid& a, const WaveGuid& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Zero where the container holds no samples of that width, which later stages must not divide by.
+// Later stages divide by both fields, so neither may stay 0.
 void AvoidZeroDivisors(WaveFormatRecord& record) {
     if (record.nAvgBytesPerSec == 0) record.nAvgBytesPerSec = 1;
     if (record.nBlockAlign == 0) record.nBlockAlign = 1;
@@ -100,7 +100,8 @@ std::uint16_t clWaveFormat::EffectiveTag() const {
 
 void clWaveFormat::RecomputeDerived() {
     WaveFormatRecord& record = Fields();
-    record.nBlockAlign = static_cast<std::uint16_t>(record.wBitsPerSample * record.nChannels / 8);
+    const std::uint32_t frameBits = std::uint32_t{record.wBitsPerSample} * record.nChannels;
+    record.nBlockAlign = static_cast<std::uint16_t>(frameBits / 8);
     record.nAvgBytesPerSec = record.nBlockAlign * record.nSamplesPerSec;
 }
 

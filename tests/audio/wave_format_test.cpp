@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{"CompressedZerosBecomeOne", Plain(2, 1, 4, 8000, 0, 0), 1, 1},
                     SetCase{"ShortExtensibleIsCompressedLike", Plain(0xFFFE, 2, 16, 8000, 0, 0), 1,
                             1},
-                    SetCase{"PcmWithNoBitsBecomesOne", Plain(1, 2, 0, 8000, 0, 0), 1, 1}),
+                    SetCase{"PcmWithNoBitsBecomesOne", Plain(1, 2, 0, 8000, 0, 0), 1, 1},
+                    SetCase{"HugeFieldsWrapLikeTheirWidths", Plain(1, 65535, 65535, 8000), 0xC000,
+                            0xC000 * 8000}),
     [](const auto& info) { return info.param.name; });
 
 struct TagCase {
@@ -246,6 +248,12 @@ TEST(WaveFormat, DescribePlain) {
     EXPECT_EQ(Narrow(Holding(Plain(1, 2, 16, 44100)).Describe()),
               "Format Tag: 1  Channels: 2  Bits per Sample: 16  Samples Per Second: 44100"
               "  Bytes Per Second: 176400  Block Align: 4  CB Size: 0");
+}
+
+TEST(WaveFormat, DescribeShowsUnsignedFieldsAsTheyAre) {
+    EXPECT_EQ(Narrow(Holding(Plain(2, 1, 4, 3000000000u, 36, 4000000000u)).Describe()),
+              "Format Tag: 2  Channels: 1  Bits per Sample: 4  Samples Per Second: 3000000000"
+              "  Bytes Per Second: 4000000000  Block Align: 36  CB Size: 0");
 }
 
 TEST(WaveFormat, DescribeExtensible) {
