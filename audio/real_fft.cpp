@@ -226,6 +226,17 @@ void ComplexFftInverseBitReversed(double* data, std::size_t points, const double
     }
 }
 
+MP3_FFT_CLONES
+void MultiplyComplex(double* data, const double* factors, std::size_t points) {
+    std::size_t i = 0;
+    for (; i + 2 <= points; i += 2) Store(data + 2 * i, Mul(Load(data + 2 * i), Load(factors + 2 * i)));
+    if (i < points) {
+        const double re = data[2 * i] * factors[2 * i] - data[2 * i + 1] * factors[2 * i + 1];
+        data[2 * i + 1] = data[2 * i] * factors[2 * i + 1] + data[2 * i + 1] * factors[2 * i];
+        data[2 * i] = re;
+    }
+}
+
 namespace {
 
 std::size_t ReverseBits(std::size_t value, unsigned bits) {

@@ -33,5 +33,8 @@ void ComplexFftForwardBitReversed(double* data, std::size_t points, const double
 void ComplexFftInverseBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints);
 
+// data[k] *= factors[k] for `points` complex values.
+void MultiplyComplex(double* data, const double* factors, std::size_t points);
+
 // Reorders `points` complex values between natural and bit-reversed order (its own inverse).
 void BitReversePermute(double* data, std::size_t points);

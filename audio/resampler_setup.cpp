@@ -1,0 +1,73 @@
+#include "audio/resampler.h"
+
+#include <algorithm>
+
+bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
+    Reset();
+    const WaveFormatRecord& record = source.Record();
+    outputRate_ = targetRate;
+    targetRate_ = targetRate;
+    channels_ = record.nChannels;
+    inputRate_ = static_cast<std::int32_t>(record.nSamplesPerSec);
+    bytesPerSample_ = record.wBitsPerSample / 8;
+    if (inputRate_ == outputRate_) return true;
+    if (bytesPerSample_ == 0 || channels_ == 0) return false;
+    if (!DesignResampler(inputRate_, outputRate_, channels_, design_)) {
+        design_ = ResamplerDesign{};
+        return false;
+    }
+    convolver_.Prepare(design_.fftFilter);
+    PrepareBuffers();
+    ready_ = true;
+    return true;
+}
+
+void clResampler::PrepareBuffers() {
+    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
+    const std::size_t half = size / 2;
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    const std::size_t taps = static_cast<std::size_t>(design_.polyphase.taps);
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    for (int first = 0; first < channels_; first += 2) {
+        Lane lane;
+        lane.firstChannel = first;
+        lane.width = std::min(2, channels_ - first);
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        lane.work.assign(size * width, 0.0);
+        lane.carry.assign((design_.up ? size / (2 * o) + 1 : taps + 1 + half) * width, 0.0);
+        lanes_.push_back(std::move(lane));
+    }
+    if (design_.up) {
+        history_.assign((half + taps + 2) * channels, 0.0);
+        scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
+        historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
+    } else {
+        input_.assign((o + 1 + half / o) * channels, 0.0);
+        const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
+        scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
+    }
+    remainingDelay_ = static_cast<std::int64_t>(design_.delayFrames);
+}
+
+void clResampler::Reset() {
+    output_.Reset();
+    queue_.Release();
+    design_ = ResamplerDesign{};
+    convolver_.Release();
+    lanes_.clear();
+    history_ = {};
+    input_ = {};
+    scratch_ = {};
+    inputRate_ = outputRate_ = targetRate_ = 0;
+    channels_ = bytesPerSample_ = 0;
+    ready_ = false;
+    startup_ = true;
+    remainingDelay_ = 0;
+    end_ = failed_ = false;
+    framesRead_ = framesWritten_ = 0;
+    totalInputBytes_ = totalOutputBytes_ = 0;
+    historyFrames_ = readPosition_ = 0;
+    phase_ = outputStart_ = stuffStart_ = 0;
+    decimationPosition_ = 0;
+    decimationPhase_ = 0;
+}
