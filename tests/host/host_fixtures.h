@@ -1,0 +1,137 @@
+#pragma once
+// Real files for the host tests: a temporary folder, signals written with libsndfile, and
+// enchost run in-process against the built plug-in.
+#include <sndfile.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/commands.h"
+
+namespace host_test {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "enchost-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sample value of channel c at frame i, in -1..1.
+using Signal = std::function<double(int64_t frame, int channel)>;
+
+// A sine per channel, each at its own frequency, so a channel can be told from the others.
+inline Signal TonePerChannel(int rate, double amplitude = 0.5) {
+    return [rate, amplitude](int64_t frame, int channel) {
+        const double frequency = 440.0 * (channel + 1);
+        return amplitude * std::sin(2 * M_PI * frequency * static_cast<double>(frame) / rate);
+    };
+}
+
+// False when libsndfile cannot write that format.
+inline bool WriteSignal(const std::string& path, int format, int channels, int rate, int64_t frames,
+                        const Signal& signal) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    std::vector<double> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (int64_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(i * channels + c)] = signal(i, c);
+    }
+    // Integer files get left-justified 32-bit samples, which libsndfile narrows by shifting, so
+    // -1 is full scale and any multiple of 2^-(bits-1) is stored exactly.
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    const bool integer = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16 ||
+                         subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32;
+    sf_count_t written = 0;
+    if (integer) {
+        std::vector<int> ints(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            ints[i] = static_cast<int>(std::clamp(std::lround(samples[i] * 2147483648.0), -2147483648L, 2147483647L));
+        }
+        written = sf_writef_int(file, ints.data(), frames);
+    } else {
+        written = sf_writef_double(file, samples.data(), frames);
+    }
+    sf_close(file);
+    return written == frames;
+}
+
+struct Decoded {
+    bool ok = false;
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+    int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+};
+
+// Any file libsndfile reads, MP3 included.
+inline Decoded DecodeFile(const std::string& path) {
+    Decoded decoded;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return decoded;
+    decoded.rate = info.samplerate;
+    decoded.channels = info.channels;
+    std::vector<float> chunk(4096 * static_cast<size_t>(info.channels));
+    for (sf_count_t got; (got = sf_readf_float(file, chunk.data(), 4096)) > 0;) {
+        decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+    }
+    sf_close(file);
+    decoded.ok = true;
+    return decoded;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// enchost with these arguments, loading the built plug-in unless the arguments name another.
+inline HostRun RunHost(std::vector<std::string> arguments, bool withPlugin = true) {
+    if (withPlugin) {
+        arguments.push_back("--plugin");
+        arguments.push_back(MP3_PLUGIN_PATH);
+    }
+    std::ostringstream out, err;
+    HostRun run;
+    run.status = host::RunEnchost(arguments, host::Console{out, err, false});
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+}  // namespace host_test
