@@ -153,6 +153,21 @@ TEST(AcmStage, EmptyBlockGivesEmptyOutput) {
     EXPECT_EQ(stage.Output().Valid(), 0u);
 }
 
+// A block whose format claims no bits leaves the queue without a block alignment: it counts as 1.
+TEST(AcmStage, BlockAlignZeroCountsAsOne) {
+    clAcmStage stage;
+    const clWaveFormat alaw = Format(6, 1, 8000, 8);
+    const clWaveFormat pcm = Format(1, 1, 8000, 16);
+    ASSERT_TRUE(stage.Open(alaw, pcm));
+    clWaveFormat noBits = alaw;
+    noBits.SetBits(0);
+    ASSERT_EQ(noBits.Record().nBlockAlign, 0);
+    auto block = Block({0xD5, 0x55, 0xD5}, noBits);
+    ASSERT_TRUE(stage.Process(*block, pcm, false));
+    EXPECT_EQ(Int16s(stage.Output()), (std::vector<std::int16_t>{8, -8, 8}));
+    EXPECT_EQ(stage.Queued(), 0u);
+}
+
 TEST(AcmStage, WideSourceIsNarrowedBeforeTheOpen) {
     clAcmStage stage;
     EXPECT_FALSE(stage.Open(Format(1, 2, 44100, 24), Format(6, 2, 44100, 8)));
