@@ -2,10 +2,13 @@
 // The encoder object behind every export: one per conversion job.
 #include <cstdint>
 
+#include "audio/audio_converter.h"
 #include "audio/wave_format.h"
 #include "foundation/byte_buffer.h"
 #include "foundation/wide_string.h"
+#include "lame/encoder_process.h"
 #include "plugin/exports.h"
+#include "settings/settings_string.h"
 #include "trace/trace_log.h"
 
 class clEncoder {
@@ -21,17 +24,29 @@ public:
     int32_t Get(const char16_t* key, EncValueRecord* value);
     uint64_t ShowConfigBit(uint64_t parentWindow, int32_t x, int32_t y, const char16_t* settings);
     const char16_t* RemoveConfigBit(int64_t mode);
+    int32_t BeginConversion(EncBeginRecord* begin);
+    int32_t EncodeBlock(EncBlockRecord* block);
+    int32_t EndConversion(int32_t* result);
 
     const LogHandles& Logs() const { return logs_; }
     const WideString& Priority() const { return priority_; }
 
 private:
+    // Begin's steps after the trace line: false when the conversion cannot start.
+    bool StartConversion(EncBeginRecord& begin);
+    void ChooseOutputFormat(const ParsedSettings& parsed);
+    bool OutputName(const char16_t* path, WideString& name);
+    void HandBackFormat(EncBeginRecord& begin);
+    bool ConvertAndWrite(EncBlockRecord* block, bool last);
+
     LogHandles logs_;
     uint64_t reservedWord_ = 0;  // offset 8 of the create record, kept but never read
     WideString priority_;
     clWaveFormat inputFormat_;
     clWaveFormat outputFormat_;
     bool quality_ = false;
+    clAudioConverter converter_;
+    EncoderProcess process_{logs_};
     bool memoryOutput_ = false;
     ByteBuffer handBack_;
     HostFormatRecord hostFormat_{};

@@ -55,19 +55,17 @@ ENC_EXPORT const char16_t* ENC_RemoveConfigBit(void* encoder, int64_t mode) {
     return Guarded<const char16_t*>(nullptr, [&] { return AsEncoder(encoder)->RemoveConfigBit(mode); });
 }
 
-ENC_EXPORT int32_t ENC_BeginConversion(void* encoder, EncBeginRecord*) {
-    // Conversion arrives with the encoder process; until then no conversion can begin.
+ENC_EXPORT int32_t ENC_BeginConversion(void* encoder, EncBeginRecord* begin) {
     if (encoder == nullptr) return 0;
-    return 0;
+    return Guarded<int32_t>(0, [&] { return AsEncoder(encoder)->BeginConversion(begin); });
 }
 
-ENC_EXPORT int32_t ENC_EncodeBlock(void* encoder, EncBlockRecord*) {
+ENC_EXPORT int32_t ENC_EncodeBlock(void* encoder, EncBlockRecord* block) {
     if (encoder == nullptr) return 0;
-    return 0;
+    return Guarded<int32_t>(0, [&] { return AsEncoder(encoder)->EncodeBlock(block); });
 }
 
 ENC_EXPORT int32_t ENC_EndConversion(void* encoder, uint64_t, int32_t* result) {
     if (encoder == nullptr) return 0;
-    if (result != nullptr) *result = 1;
-    return 1;
+    return Guarded<int32_t>(0, [&] { return AsEncoder(encoder)->EndConversion(result); });
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The conversion chain from the host's audio to the PCM the encoder reads, in four stages:
+// sample format (width and integer/float), channel count, sample rate, codec stage.
+//
+// Each stage whose input already matches its target passes the block on without copying it.
+// Compressed input (a tag other than integer PCM and float) passes the first three stages
+// untouched: they have no sample layout for it, so only the codec stage may change it.
+#include "audio/acm_stage.h"
+#include "audio/audio_buffer.h"
+#include "audio/channel_mixer.h"
+#include "audio/resampler.h"
+#include "audio/wave_format.h"
+
+class clAudioConverter {
+public:
+    // False when the chain cannot convert between the formats. The quality flag is accepted for
+    // the caller's sake; the chain prepares the same conversion either way.
+    bool Configure(const clWaveFormat& input, const clWaveFormat& output, bool quality);
+    // Converts one block (its bytes may be converted in place); final flushes the stages. On
+    // success Output() holds the converted bytes, possibly none, valid until the next call.
+    bool Process(clAudioBuffer& block, const clWaveFormat& output, bool final);
+    clAudioBuffer& Output() { return output_; }
+    void Reset();
+
+    // The targets of the first three stages for a given input and output.
+    static clWaveFormat SampleFormatTarget(const clWaveFormat& input, const clWaveFormat& output);
+    // Same tag, bits, rate and channels.
+    static bool Equal(const clWaveFormat& a, const clWaveFormat& b);
+
+private:
+    bool ProcessSamples(clAudioBuffer& block, const clWaveFormat& output, bool final);
+    bool ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output, bool final);
+
+    clWaveFormat outputFormat_;
+    clAudioBuffer output_;
+    clAudioBuffer sampleFormat_;
+    clAudioBuffer codecInput_;
+    clChannelMixer mixer_;
+    clResampler resampler_;
+    clAcmStage acm_;
+    bool mixerNeedsSetup_ = true;
+    bool resamplerNeedsSetup_ = true;
+};

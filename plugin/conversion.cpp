@@ -1,0 +1,166 @@
+// One conversion: begin, blocks, end.
+#include <cstring>
+
+#include "lame/command_line.h"
+#include "lame/lame_program.h"
+#include "plugin/encoder.h"
+#include "trace/file_record.h"
+
+namespace {
+
+constexpr char16_t kBegin[] = u"clEncoder::BeginConversion";
+constexpr char16_t kEncodeBlock[] = u"clEncoder::EncodeBlock";
+constexpr char16_t kEnd[] = u"clEncoder::EndConversion";
+constexpr char16_t kMemoryTarget[] = u"[memory]";
+constexpr uint32_t kLowestRate = 8000;
+constexpr uint32_t kHighestRate = 192000;
+
+}  // namespace
+
+int32_t clEncoder::BeginConversion(EncBeginRecord* begin) {
+    TraceEntry(logs_, kBegin);
+    bool started = false;
+    // A format whose cbSize reaches beyond the host's fixed record cannot be read safely.
+    if (begin == nullptr || begin->outputPath == nullptr || begin->format == nullptr ||
+        !inputFormat_.SetFromBytes(begin->format->bytes, sizeof begin->format->bytes)) {
+        ReportError(u"Error unable to encode.", logs_, kBegin);
+    } else {
+        started = StartConversion(*begin);
+    }
+    TraceExit(logs_, kBegin);
+    return started ? 1 : 0;
+}
+
+bool clEncoder::StartConversion(EncBeginRecord& begin) {
+    const char16_t* settings = begin.settings != nullptr ? begin.settings : u"";
+    Trace(u"Converting to '", logs_, nullptr, false);
+    Trace(begin.outputPath, logs_, nullptr, false);
+    Trace(u"' encoder settings '", logs_, nullptr, false);
+    Trace(settings, logs_, nullptr, false);
+    Trace(u"'", logs_, nullptr, true);
+    memoryOutput_ = WideString(begin.outputPath).Equals(kMemoryTarget);
+    const ParsedSettings parsed = Parse(settings);
+    outputFormat_ = inputFormat_;
+    ChooseOutputFormat(parsed);
+
+    WideString outputName;
+    if (!OutputName(begin.outputPath, outputName)) return false;
+    const WideString optionText = BuildCommandLine(settings, outputName.Text(), outputFormat_);
+    Trace(WideString(u"Lame encoder settings: ").Text(), logs_, nullptr, false);
+    Trace(optionText.Text(), logs_);
+    if (!converter_.Configure(inputFormat_, outputFormat_, quality_)) {
+        WideString message(u"Lame Encoder: Error Converting from '");
+        message.Append(inputFormat_.Describe());
+        message.Append(u"' to '");
+        message.Append(outputFormat_.Describe());
+        message.Append(u"'");
+        ReportError(message.Text(), logs_);
+        return false;
+    }
+    if (!process_.RunEncoder(LameProgramPath(), EncoderArguments(optionText, outputName), memoryOutput_, priority_)) {
+        return false;
+    }
+    if (memoryOutput_) {
+        HandBackFormat(begin);
+        process_.StartReader();
+    }
+    return true;
+}
+
+void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
+    // Integer PCM of the input's width, rate and channels, in the input's record form.
+    if (outputFormat_.IsExtensible()) {
+        WaveFormatExtensibleRecord extensible = *outputFormat_.Extensible();
+        extensible.Format.cbSize = kWaveExtensibleExtraBytes;
+        extensible.SubFormat = StandardSubFormat(kWaveTagPcm);
+        outputFormat_.Set(extensible.Format);
+    } else {
+        WaveFormatRecord plain = outputFormat_.Record();
+        plain.wFormatTag = kWaveTagPcm;
+        plain.cbSize = 0;
+        outputFormat_.Set(plain);
+    }
+    WideString value;
+    uint32_t rate = outputFormat_.Record().nSamplesPerSec;
+    if (Lookup(parsed, u"freq", value) && ReadInteger(value) != 0) rate = static_cast<uint32_t>(ReadInteger(value));
+    if (static_cast<int32_t>(rate) < static_cast<int32_t>(kLowestRate)) rate = kLowestRate;
+    if (rate > kHighestRate) rate = kHighestRate;
+    if (rate != outputFormat_.Record().nSamplesPerSec) outputFormat_.SetRate(rate);
+    quality_ = true;
+    if (outputFormat_.Record().nChannels > 2) outputFormat_.SetChannels(2);
+    if (outputFormat_.Record().wBitsPerSample == 64) outputFormat_.SetBits(32);
+    if (Lookup(parsed, u"channels", value) && !value.IsEmpty()) {
+        static constexpr const char16_t* kTwoChannelModes[] = {u"stereo", u"joint stereo", u"forced joint stereo",
+                                                               u"dual channels", u"forced stereo"};
+        for (const char16_t* mode : kTwoChannelModes) {
+            if (value.EqualsIgnoreCase(mode)) outputFormat_.SetChannels(2);
+        }
+        if (value.EqualsIgnoreCase(u"mono")) outputFormat_.SetChannels(1);
+    }
+}
+
+bool clEncoder::OutputName(const char16_t* path, WideString& name) {
+    if (memoryOutput_) {
+        name = u"-";
+        return true;
+    }
+    FileRecord file;
+    file.path = path;
+    FileOpen(file, platform::FileAccess::Write, platform::FileDisposition::CreateAlways);
+    if (!platform::IsValidHandle(file.handle)) {
+        WideString message(u"Error unable to open File '");
+        message.Append(path);
+        message.Append(u"' for writing.");
+        ReportError(message.Text(), logs_, kBegin);
+        return false;
+    }
+    FileClose(file);
+    name = ShortPath(file.path);
+    return true;
+}
+
+void clEncoder::HandBackFormat(EncBeginRecord& begin) {
+    std::memcpy(hostFormat_.bytes, begin.format->bytes, sizeof hostFormat_.bytes);
+    std::memcpy(hostFormat_.bytes, &outputFormat_.Record(), 16);
+    const uint16_t extra = outputFormat_.Record().cbSize;
+    std::memcpy(hostFormat_.bytes + 16, &extra, sizeof extra);
+    begin.format = &hostFormat_;
+}
+
+int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
+    if (block == nullptr) return 0;
+    handBack_.SetUsed(0);
+    const bool last = block->lastBlock != 0;
+    bool result = true;
+    if ((block->data != nullptr && block->byteCount != 0) || last) result = ConvertAndWrite(block, last);
+    if (!memoryOutput_) return result ? 1 : 0;
+    if (last) {
+        process_.Drain(handBack_);
+    } else {
+        process_.Collect(handBack_);
+    }
+    const bool handsBack = handBack_.Used() > 0;
+    block->data = handsBack ? handBack_.Data() : nullptr;
+    block->byteCount = handsBack ? static_cast<uint32_t>(handBack_.Used()) : 0;
+    std::memcpy(&block->formatTag, &outputFormat_.Record(), 16);
+    block->cbSize = outputFormat_.Record().cbSize;
+    return result ? 1 : 0;
+}
+
+bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
+    const uint32_t count = block->data != nullptr ? block->byteCount : 0;
+    clAudioBuffer samples(block->data, count, inputFormat_);
+    if (!converter_.Process(samples, outputFormat_, last)) return true;
+    clAudioBuffer& converted = converter_.Output();
+    if (process_.WriteInput(converted.Data(), converted.Valid())) return true;
+    ReportError(u"Error writing audio data to StdIn Pipe", logs_, kEncodeBlock);
+    return false;
+}
+
+int32_t clEncoder::EndConversion(int32_t* result) {
+    TraceEntry(logs_, kEnd);
+    process_.Finish();
+    if (result != nullptr) *result = 1;
+    TraceExit(logs_, kEnd);
+    return 1;
+}
