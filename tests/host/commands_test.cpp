@@ -1,0 +1,155 @@
+// enchost's commands against the real plug-in: its answers, and the one-line errors for inputs,
+// outputs, logs and plug-ins that cannot be used.
+#include "host/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host_fixtures.h"
+
+namespace {
+
+using host_test::RunHost;
+using host_test::TempFolder;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(EnchostInfo, PrintsThePluginsAnswers) {
+    const auto run = RunHost({"info"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "plug-in: " MP3_PLUGIN_PATH "\n"));
+    EXPECT_TRUE(Contains(run.out, "extension: .mp3\n"));
+    EXPECT_TRUE(Contains(run.out, "licence: ")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "(no answer)")) << run.out;
+}
+
+TEST(EnchostEstimate, PassesSettingsAndMillisecondsThrough) {
+    struct Case {
+        const char* settings;
+        const char* seconds;
+        const char* bytes;
+    };
+    // rate (kbit/s) x 125 x milliseconds / 1000
+    for (const Case& c : {Case{"-V 2", "8", "190000 bytes"}, Case{"-b 320", "0.001", "40 bytes"}, Case{"", "60", "1200000 bytes"}}) {
+        const auto run = RunHost({"estimate", "--settings", c.settings, "--duration", c.seconds});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(c.bytes, 0), 0u) << run.out;
+    }
+}
+
+TEST(EnchostPlugin, UnloadablePluginsAreOneLineAndExitOne) {
+    TempFolder folder;
+    host_test::WriteBytes(folder / "junk.so", "not a library");
+    std::string noExports;
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/libsndfile.so.1", "/lib/x86_64-linux-gnu/libsndfile.so.1"}) {
+        if (std::filesystem::exists(candidate)) noExports = candidate;
+    }
+    struct Case {
+        std::string plugin;
+        const char* errorPart;
+    };
+    std::vector<Case> cases = {{folder / "missing.so", "cannot load the plug-in"}, {folder / "junk.so", "cannot load the plug-in"}};
+    if (!noExports.empty()) cases.push_back({noExports, "has no export ENC_Create"});
+    for (const Case& c : cases) {
+        const auto run = RunHost({"info", "--plugin", c.plugin}, false);
+        EXPECT_EQ(run.status, 1) << c.plugin;
+        EXPECT_TRUE(Contains(run.err, c.errorPart)) << run.err;
+        EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+    }
+}
+
+TEST(EnchostPlugin, EnvironmentNamesThePluginWhenNoOptionDoes) {
+    {
+        ScopedEnvironment plugin("MP3LAME_PLUGIN", MP3_PLUGIN_PATH);
+        EXPECT_EQ(RunHost({"info"}, false).status, 0);
+    }
+    ScopedEnvironment plugin("MP3LAME_PLUGIN", "/nowhere/mp3lame_plugin.so");
+    const auto run = RunHost({"info"}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "/nowhere/mp3lame_plugin.so")) << run.err;
+}
+
+TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
+    TempFolder folder;
+    const std::string good = folder / "good.wav";
+    ASSERT_TRUE(host_test::WriteSignal(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, host_test::TonePerChannel(44100)));
+    host_test::WriteBytes(folder / "noise.wav", std::string(5000, 'x'));
+    host_test::WriteBytes(folder / "a_file", "x");
+    const std::string original = host_test::ReadBytes(good);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {{"encode", folder / "missing.wav"}, "missing.wav: cannot read the input: No such file or directory"},
+        {{"encode", folder / "noise.wav"}, "noise.wav: cannot read the input: "},
+        {{"encode", good, "-o", folder / "no/such/folder/out.mp3"}, "cannot write '"},
+        {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, "No such file or directory"},
+        {{"encode", good, "--output-dir", folder / "a_file"}, "is not a folder"},
+        {{"encode", good, "-o", good}, "is the input itself"},
+        {{"encode", "--memory", good, "-o", good}, "is the input itself"},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunHost(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.errorPart;
+        EXPECT_TRUE(Contains(run.err, c.errorPart)) << run.err;
+        EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+        EXPECT_TRUE(Contains(run.out, "0 of 1 file converted")) << run.out;
+    }
+    EXPECT_EQ(host_test::ReadBytes(good), original) << "an input was overwritten";
+    EXPECT_FALSE(std::filesystem::exists(folder / "noise.mp3"));
+}
+
+TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {
+    TempFolder folder;
+    const auto run = RunHost({"encode", folder / "a.wav", folder / "a.flac"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "a.flac: its output '" + (folder / "a.mp3") + "' is already the output of")) << run.err;
+}
+
+TEST(EnchostEncodeErrors, UnwritableLogsStopBeforeAnyConversion) {
+    TempFolder folder;
+    for (const char* option : {"--trace", "--errors"}) {
+        const auto run = RunHost({"encode", option, folder / "no/log.txt", folder / "a.wav"});
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_TRUE(Contains(run.err, "cannot write the ")) << run.err;
+        EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+    }
+}
+
+TEST(EnchostUsage, UsageErrorsExitTwoWithOneLine) {
+    const auto run = RunHost({"encode", "-j", "0", "a.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+}
+
+}  // namespace
