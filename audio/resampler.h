@@ -44,6 +44,7 @@ class clResampler {
     };
 
     void PrepareBuffers();
+    void Align();
     std::uint32_t FramesNeeded() const;
     bool RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames, bool last);
     void ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames, double* area);

@@ -46,7 +46,45 @@ void clResampler::PrepareBuffers() {
         const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
         scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
     }
-    remainingDelay_ = static_cast<std::int64_t>(design_.delayFrames);
+    Align();
+}
+
+namespace {
+
+// The entry of an order table whose position is `position` modulo the phase count.
+int PhaseAt(const PolyphaseTable& table, std::int64_t position) {
+    const int phases = table.phases;
+    const int wanted = static_cast<int>((phases - position % phases) % phases);
+    for (int i = 0; i < static_cast<int>(table.order.size()); ++i) {
+        if (table.order[i] == wanted) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Places the first output exactly on the first input frame. The truncated group delay alone
+// leaves a fraction of a frame (a third of one at 44.1 -> 48 kHz); instead the start position,
+// phase and discarded count come from the exact delay of both filters in the finest rate unit.
+void clResampler::Align() {
+    const std::int64_t longCentre = (design_.fftLength - 1) / 2;
+    const std::int64_t shortCentre = (design_.polyphaseLength - 1) / 2;
+    const PolyphaseTable& table = design_.polyphase;
+    if (design_.up) {
+        // The zero frames ahead of the input overshoot the short filter's centre by this much.
+        const std::int64_t overshoot = historyFrames_ * table.phases - shortCentre;
+        readPosition_ = overshoot;
+        phase_ = PhaseAt(table, overshoot);
+        outputStart_ = static_cast<int>(longCentre % design_.oversampling);
+        remainingDelay_ = longCentre / design_.oversampling;
+        return;
+    }
+    const std::int64_t perOutput = design_.rate2 / outputRate_;
+    const std::int64_t delay = (table.taps + 1) * static_cast<std::int64_t>(table.phases) - shortCentre +
+                               longCentre * table.phases;
+    decimationPosition_ = delay % perOutput;
+    decimationPhase_ = PhaseAt(table, decimationPosition_);
+    remainingDelay_ = delay / perOutput;
 }
 
 void clResampler::Reset() {

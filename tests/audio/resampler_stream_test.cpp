@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "audio/resampler.h"
+#include "audio/resampler_test_support.h"
+
+namespace {
+
+using namespace resampler_test;
+
+const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+
+std::vector<double> Noise(std::size_t samples, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<double> signal(samples);
+    for (double& x : signal) x = value(generator);
+    return signal;
+}
+
+// Every pair of the chain's rates, in every blocking: exactly floor(frames x Fout / Fin) frames,
+// and the same bytes whatever the blocking.
+TEST(ResamplerStream, ExactLengthAndIdenticalOutputInEveryBlocking) {
+    const std::size_t frames = 9001;
+    const std::vector<std::uint8_t> input = AsBytes(Noise(2 * frames, 5));
+    for (int fin : kRates) {
+        for (int fout : kRates) {
+            if (fin == fout) continue;
+            SCOPED_TRACE(::testing::Message() << fin << " -> " << fout);
+            const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, static_cast<std::uint32_t>(fin), 64);
+            clResampler prepared;
+            ASSERT_TRUE(prepared.Setup(format, fout));
+            const std::size_t expected = frames * static_cast<std::size_t>(fout) / static_cast<std::size_t>(fin);
+            std::vector<std::uint8_t> first;
+            for (Blocks blocks : {Blocks::Whole, Blocks::Fixed4096, Blocks::Random}) {
+                clResampler resampler = prepared;
+                const std::vector<std::uint8_t> out = Convert(resampler, format, input, blocks, fin + fout);
+                ASSERT_EQ(out.size(), expected * 2 * sizeof(double));
+                if (blocks == Blocks::Whole) {
+                    first = out;
+                } else {
+                    ASSERT_TRUE(out == first) << "blocking changed the output";
+                }
+            }
+        }
+    }
+}
+
+struct Pair {
+    int fin, fout;
+};
+
+const Pair kMainPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000},
+                           {8000, 48000},  {192000, 48000}};
+
+// An impulse at an input frame that falls on an output frame comes out exactly there, with a
+// symmetric (linear-phase) response around it: no delay, no offset.
+TEST(ResamplerStream, ImpulsesComeOutAlignedWithTheirInputFrame) {
+    for (const Pair& p : kMainPairs) {
+        SCOPED_TRACE(::testing::Message() << p.fin << " -> " << p.fout);
+        const int g = std::gcd(p.fin, p.fout);
+        for (int multiple : {0, 300 / (p.fout / g) + 1}) {
+            const std::size_t inFrame = static_cast<std::size_t>(multiple) * (p.fin / g);
+            const std::size_t outFrame = static_cast<std::size_t>(multiple) * (p.fout / g);
+            std::vector<double> signal(static_cast<std::size_t>(p.fin) / 2, 0.0);
+            signal[inFrame] = 1.0;
+            const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 1, signal);
+            ASSERT_EQ(out.size(), signal.size() * p.fout / p.fin);
+            const auto peak = std::max_element(out.begin(), out.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+            EXPECT_EQ(static_cast<std::size_t>(peak - out.begin()), outFrame);
+            if (multiple == 0) continue;
+            for (std::size_t j = 1; j < 200; ++j) {
+                ASSERT_NEAR(out[outFrame - j], out[outFrame + j], 1e-9) << "offset " << j;
+            }
+        }
+    }
+}
+
+TEST(ResamplerStream, ExampleLengths) {
+    // 44100 frames are one second: exactly 48000 frames come out.
+    EXPECT_EQ(ConvertDoubles(44100, 48000, 2, Noise(2 * 44100, 1), Blocks::Random).size(), 2u * 48000);
+    EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1000, 2)).size(), 918u);
+    EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1, 2)).size(), 0u);
+    EXPECT_EQ(ConvertDoubles(44100, 48000, 3, Noise(3 * 777, 3), Blocks::Random).size(), 3u * 845);
+}
+
+TEST(ResamplerStream, SmallBlocksWaitForAWholeStepAndAFinalEmptyCallFlushes) {
+    const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, 44100, 64);
+    clResampler resampler;
+    ASSERT_TRUE(resampler.Setup(format, 48000));
+    const std::vector<double> signal = Noise(2 * 3000, 4);
+    std::size_t emitted = 0;
+    for (std::size_t frame = 0; frame < 3000; frame += 100) {
+        clAudioBuffer block(signal.data() + 2 * frame, 100 * 16, format);
+        ASSERT_TRUE(resampler.Process(block, false));
+        EXPECT_EQ(resampler.Output().Valid(), 0u) << "a step needs about 5000 frames";
+        emitted += resampler.Output().Valid();
+    }
+    clAudioBuffer empty;
+    empty.Format() = format;
+    ASSERT_TRUE(resampler.Process(empty, true));
+    emitted += resampler.Output().Valid();
+    EXPECT_EQ(emitted, 3265u * 16);
+    EXPECT_EQ(resampler.Output().Format().Record().nSamplesPerSec, 48000u);
+}
+
+TEST(ResamplerStream, EqualRatesBorrowTheBlock) {
+    const clWaveFormat format = MakeFormat(kWaveTagPcm, 2, 44100, 16);
+    clResampler resampler;
+    ASSERT_TRUE(resampler.Setup(format, 44100));
+    std::vector<std::uint8_t> bytes(400, 7);
+    clAudioBuffer block;
+    block.Assign(bytes.data(), 400, format, true);
+    ASSERT_TRUE(resampler.Process(block, true));
+    EXPECT_EQ(resampler.Output().Data(), bytes.data());
+    EXPECT_EQ(resampler.Output().Valid(), 400u);
+}
+
+TEST(ResamplerStream, FailedSetupLeavesTheConverterUnusable) {
+    const clWaveFormat format = MakeFormat(kWaveTagPcm, 1, 8005, 16);
+    clResampler resampler;
+    EXPECT_FALSE(resampler.Setup(format, 48000));
+    std::vector<std::uint8_t> bytes(200, 0);
+    clAudioBuffer block(bytes.data(), 200, format);
+    EXPECT_FALSE(resampler.Process(block, true));
+}
+
+// A full-scale square wave overshoots after filtering; 16-bit output must clip, never wrap.
+TEST(ResamplerStream, IntegerOutputClipsAtFullScale) {
+    const std::size_t frames = 20000;
+    std::vector<std::int16_t> square(frames);
+    std::vector<double> reference(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        square[i] = (i / 22) % 2 == 0 ? 32767 : -32768;
+        reference[i] = square[i] / 32768.0;
+    }
+    const clWaveFormat format = MakeFormat(kWaveTagPcm, 1, 44100, 16);
+    clResampler resampler;
+    ASSERT_TRUE(resampler.Setup(format, 48000));
+    std::vector<std::uint8_t> bytes(frames * 2);
+    std::memcpy(bytes.data(), square.data(), bytes.size());
+    const std::vector<std::uint8_t> out = Convert(resampler, format, bytes, Blocks::Random);
+    const std::vector<double> exact = ConvertDoubles(44100, 48000, 1, reference);
+    ASSERT_EQ(out.size(), exact.size() * 2);
+    int clippedHigh = 0, clippedLow = 0;
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        std::int16_t value;
+        std::memcpy(&value, out.data() + 2 * i, 2);
+        const double scaled = exact[i] * 32768.0;
+        if (scaled >= 32767.0) {
+            ASSERT_EQ(value, 32767) << i;
+            ++clippedHigh;
+        } else if (scaled <= -32768.0) {
+            ASSERT_EQ(value, -32768) << i;
+            ++clippedLow;
+        } else {
+            ASSERT_NEAR(value, scaled, 0.5 + 1e-6) << i;
+        }
+    }
+    EXPECT_GT(clippedHigh, 100);
+    EXPECT_GT(clippedLow, 100);
+}
+
+// 8-bit silence is 0x80: flushing with 0 would pull the tail of the stream down.
+TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
+    for (const Pair& p : {Pair{44100, 48000}, Pair{48000, 44100}}) {
+        const clWaveFormat format = MakeFormat(kWaveTagPcm, 2, static_cast<std::uint32_t>(p.fin), 8);
+        clResampler resampler;
+        ASSERT_TRUE(resampler.Setup(format, p.fout));
+        const std::vector<std::uint8_t> silence(2 * 3000, 0x80);
+        const std::vector<std::uint8_t> out = Convert(resampler, format, silence, Blocks::Fixed4096);
+        ASSERT_EQ(out.size(), 2u * (3000 * static_cast<std::size_t>(p.fout) / p.fin));
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x80; }));
+    }
+}
+
+}  // namespace
