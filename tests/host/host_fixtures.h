@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "support/mp3_decoder.h"
 
 namespace host_test {
 
@@ -88,7 +89,7 @@ struct Decoded {
     int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
 
-// Any file libsndfile reads, MP3 included.
+// Any file libsndfile reads.
 inline Decoded DecodeFile(const std::string& path) {
     Decoded decoded;
     SF_INFO info{};
@@ -102,6 +103,18 @@ inline Decoded DecodeFile(const std::string& path) {
     }
     sf_close(file);
     decoded.ok = true;
+    return decoded;
+}
+
+// An MP3 file decoded with libmpg123, which reads to the end of a stream without an info tag
+// (memory output has none: LAME cannot go back to write it on a pipe).
+inline Decoded DecodeMp3File(const std::string& path) {
+    const DecodedAudio audio = DecodeMp3(ReadWholeFile(path));
+    Decoded decoded;
+    decoded.ok = audio.ok;
+    decoded.rate = static_cast<int>(audio.rate);
+    decoded.channels = audio.channels;
+    decoded.samples = audio.samples;
     return decoded;
 }
 
