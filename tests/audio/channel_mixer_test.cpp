@@ -184,6 +184,21 @@ TEST(ChannelMixer, StereoToMonoClipsAndRoundsToNearest) {
               (std::vector<std::int16_t>{32767, -32768, 1, -1, 1, 0, 12445}));
 }
 
+// Stereo to 5.1 feeds centre and sub-woofer with half of each side: odd sums land exactly on
+// half a step, which rounds away from zero.
+TEST(ChannelMixer, HalfStepsRoundAwayFromZero) {
+    clAudioBuffer source = Int16Block(2, {1, 0, -1, 0, 3, 0, -3, 0, 2, -3});
+    clChannelMixer mixer;
+    ASSERT_TRUE(mixer.Process(source, 6));
+    const std::vector<std::int16_t> out = Int16Samples(mixer.Output());
+    ASSERT_EQ(out.size(), 30u);
+    const std::int16_t centres[] = {1, -1, 2, -2, -1};
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(out[frame * 6 + 2], centres[frame]) << frame;
+        EXPECT_EQ(out[frame * 6 + 3], centres[frame]) << frame;
+    }
+}
+
 TEST(ChannelMixer, SubWooferAloneRoundsDown) {
     clAudioBuffer source = Int16Block(3, {0, 0, 1, 0, 0, -1});
     clChannelMixer mixer;
