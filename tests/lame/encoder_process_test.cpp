@@ -90,12 +90,12 @@ TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
 }
 
 TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
-    const std::string output = ::testing::TempDir() + "encoder_process_test.mp3";
     // A host descriptor without close-on-exec, as hosts often have.
     const int leaked = dup(static_cast<int>(trace_.WriteEnd()));
     ASSERT_GE(leaked, 0);
     EncoderProcess process(logs_);
-    ASSERT_TRUE(process.RunEncoder("lame", LameRaw(output), false, u""));
+    // cat opens nothing of its own, so every descriptor it has was given to it.
+    ASSERT_TRUE(process.RunEncoder("cat", {}, false, u""));
     close(leaked);
     const int pid = process.ProcessId();
     ASSERT_GT(pid, 0);
@@ -103,6 +103,13 @@ TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
     EXPECT_EQ(LinkTarget(pid, 2), "/dev/null");
     EXPECT_EQ(LinkTarget(pid, 0).rfind("pipe:", 0), 0u) << LinkTarget(pid, 0);
     EXPECT_EQ(OpenDescriptors(pid), (std::set<int>{0, 1, 2}));
+    process.Finish();
+}
+
+TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
+    const std::string output = ::testing::TempDir() + "encoder_process_test.mp3";
+    EncoderProcess process(logs_);
+    ASSERT_TRUE(process.RunEncoder("lame", LameRaw(output), false, u""));
     const std::vector<int16_t> pcm = Tone(22050, 2);
     ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
     process.Finish();
