@@ -42,6 +42,24 @@ std::vector<std::int16_t> Int16s(const clAudioBuffer& buffer) {
     return samples;
 }
 
+// A G.711 stream to 16-bit PCM of the same layout, opened before each test.
+template <std::uint16_t Tag, std::uint16_t Channels>
+class G711Stage : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(stage.Open(g711, pcm));
+        ASSERT_TRUE(stage.HasStream());
+    }
+
+    clAcmStage stage;
+    const clWaveFormat g711 = Format(Tag, Channels, 8000, 8);
+    const clWaveFormat pcm = Format(1, Channels, 8000, 16);
+};
+
+using MonoALaw = G711Stage<6, 1>;
+// 2-byte source blocks, so a single byte cannot be converted alone.
+using StereoMuLaw = G711Stage<7, 2>;
+
 TEST(AcmStage, EqualTagsAndRatesPassThrough) {
     clAcmStage stage;
     const clWaveFormat pcm = Format(1, 2, 44100, 16);
@@ -71,14 +89,9 @@ TEST(AcmStage, PcmToFloatNeedsNoStream) {
     EXPECT_EQ(reader.ReadNormalized(1), -1.0);
 }
 
-TEST(AcmStage, DecodesALawThroughAStream) {
-    clAcmStage stage;
-    const clWaveFormat alaw = Format(6, 1, 8000, 8);
-    const clWaveFormat pcm = Format(1, 1, 8000, 16);
-    ASSERT_TRUE(stage.Open(alaw, pcm));
-    EXPECT_TRUE(stage.HasStream());
+TEST_F(MonoALaw, DecodesThroughTheStream) {
     EXPECT_FALSE(stage.NarrowsTo16Bits());
-    auto block = Block({0xD5, 0x55, 0xAA, 0x2A}, alaw);
+    auto block = Block({0xD5, 0x55, 0xAA, 0x2A}, g711);
     ASSERT_TRUE(stage.Process(*block, pcm, false));
     EXPECT_EQ(Int16s(stage.Output()), (std::vector<std::int16_t>{8, -8, 32256, -32256}));
     EXPECT_EQ(stage.Output().Format().Record().wBitsPerSample, 16);
@@ -100,32 +113,22 @@ TEST(AcmStage, OpensLazilyAndMakesExtensibleFormatsPlain) {
               expected);
 }
 
-// Stereo mu-law to 16-bit PCM: 2-byte source blocks, so a single byte cannot be converted alone.
-class StereoMuLaw : public testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(stage.Open(mulaw, pcm)); }
-
-    clAcmStage stage;
-    const clWaveFormat mulaw = Format(7, 2, 8000, 8);
-    const clWaveFormat pcm = Format(1, 2, 8000, 16);
-};
-
 // An odd byte waits for the next call, in order, and the block it came from may be gone by then.
 TEST_F(StereoMuLaw, RemainderWaitsForTheNextBlock) {
-    auto first = Block({0xFF, 0x80, 0x00}, mulaw);
+    auto first = Block({0xFF, 0x80, 0x00}, g711);
     ASSERT_TRUE(stage.Process(*first, pcm, false));
     EXPECT_EQ(Int16s(stage.Output()), (std::vector<std::int16_t>{0, 32124}));
     EXPECT_EQ(stage.Queued(), 1u);
     first.reset();
 
-    auto second = Block({0x7F}, mulaw);
+    auto second = Block({0x7F}, g711);
     ASSERT_TRUE(stage.Process(*second, pcm, false));
     EXPECT_EQ(Int16s(stage.Output()), (std::vector<std::int16_t>{-32124, 0}));
     EXPECT_EQ(stage.Queued(), 0u);
 }
 
 TEST_F(StereoMuLaw, FinalCallWithoutAWholeBlockConvertsNothing) {
-    auto block = Block({0xFF}, mulaw);
+    auto block = Block({0xFF}, g711);
     ASSERT_TRUE(stage.Process(*block, pcm, true));
     EXPECT_EQ(stage.Output().Valid(), 0u);
     EXPECT_EQ(stage.Output().Format().Record().wBitsPerSample, 16);
@@ -133,7 +136,7 @@ TEST_F(StereoMuLaw, FinalCallWithoutAWholeBlockConvertsNothing) {
 }
 
 TEST_F(StereoMuLaw, ResetClosesTheStream) {
-    auto block = Block({0xFF, 0xFF, 0xFF}, mulaw);
+    auto block = Block({0xFF, 0xFF, 0xFF}, g711);
     ASSERT_TRUE(stage.Process(*block, pcm, false));
     ASSERT_EQ(stage.Queued(), 1u);
     stage.Reset();
@@ -143,23 +146,15 @@ TEST_F(StereoMuLaw, ResetClosesTheStream) {
     EXPECT_EQ(stage.Output().Capacity(), 0u);
 }
 
-TEST(AcmStage, EmptyBlockGivesEmptyOutput) {
-    clAcmStage stage;
-    const clWaveFormat alaw = Format(6, 1, 8000, 8);
-    const clWaveFormat pcm = Format(1, 1, 8000, 16);
-    ASSERT_TRUE(stage.Open(alaw, pcm));
-    clAudioBuffer empty(nullptr, 0, alaw);
+TEST_F(MonoALaw, EmptyBlockGivesEmptyOutput) {
+    clAudioBuffer empty(nullptr, 0, g711);
     ASSERT_TRUE(stage.Process(empty, pcm, false));
     EXPECT_EQ(stage.Output().Valid(), 0u);
 }
 
 // A block whose format claims no bits leaves the queue without a block alignment: it counts as 1.
-TEST(AcmStage, BlockAlignZeroCountsAsOne) {
-    clAcmStage stage;
-    const clWaveFormat alaw = Format(6, 1, 8000, 8);
-    const clWaveFormat pcm = Format(1, 1, 8000, 16);
-    ASSERT_TRUE(stage.Open(alaw, pcm));
-    clWaveFormat noBits = alaw;
+TEST_F(MonoALaw, BlockAlignZeroCountsAsOne) {
+    clWaveFormat noBits = g711;
     noBits.SetBits(0);
     ASSERT_EQ(noBits.Record().nBlockAlign, 0);
     auto block = Block({0xD5, 0x55, 0xD5}, noBits);
