@@ -82,7 +82,8 @@ std::string ProgressBoard::BarLine(const std::string& name, int64_t frames, int6
         line = std::string(percent) + " [" + std::string(static_cast<size_t>(filled), '#') +
                std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
     } else {
-        line = "     [" + std::string(kBarWidth, '?') + "] ";
+        // Until the first block the length may not be known yet; after it, it is truly unknown.
+        line = "     [" + std::string(kBarWidth, frames > 0 ? '?' : '.') + "] ";
     }
     const double audioSeconds = sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0;
     const std::string speed = elapsedSeconds > 0.05 ? Fixed(audioSeconds / elapsedSeconds, 1) + "x" : "";
