@@ -13,7 +13,8 @@ bool IsSampleLayout(const clWaveFormat& format) {
 bool IsSupportedWidthChange(const clWaveFormat& from, const clWaveFormat& to) {
     const uint16_t bits = to.Record().wBitsPerSample;
     const bool integerWidth = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    return IsSampleLayout(from) && (integerWidth || (from.EffectiveTag() == kWaveTagFloat && bits == 64));
+    return IsSampleLayout(from) &&
+           (integerWidth || (from.EffectiveTag() == kWaveTagFloat && bits == 64));
 }
 
 }  // namespace
@@ -25,10 +26,12 @@ bool clAudioConverter::Equal(const clWaveFormat& a, const clWaveFormat& b) {
            x.nSamplesPerSec == y.nSamplesPerSec && x.nChannels == y.nChannels;
 }
 
-clWaveFormat clAudioConverter::SampleFormatTarget(const clWaveFormat& input, const clWaveFormat& output) {
+clWaveFormat clAudioConverter::SampleFormatTarget(const clWaveFormat& input,
+                                                  const clWaveFormat& output) {
     clWaveFormat target(input);
     if (output.Record().wBitsPerSample >= 8) target.SetBits(output.Record().wBitsPerSample);
-    if (output.EffectiveTag() == kWaveTagFloat) target.SetSampleType(clWaveFormat::SampleType::Float);
+    if (output.EffectiveTag() == kWaveTagFloat)
+        target.SetSampleType(clWaveFormat::SampleType::Float);
     if (input.EffectiveTag() == kWaveTagFloat && output.EffectiveTag() != kWaveTagFloat) {
         target.SetSampleType(clWaveFormat::SampleType::Pcm);
     }
@@ -67,7 +70,9 @@ bool clAudioConverter::Configure(const clWaveFormat& input, const clWaveFormat& 
     channelTarget.SetChannels(output.Record().nChannels);
     const uint16_t from = sampleTarget.Record().nChannels, to = channelTarget.Record().nChannels;
     if (from != to) {
-        if (from < 1 || from > clChannelMixer::kMaxChannels || to < 1 || to > clChannelMixer::kMaxChannels) return false;
+        if (from < 1 || from > clChannelMixer::kMaxChannels || to < 1 ||
+            to > clChannelMixer::kMaxChannels)
+            return false;
         mixer_.BuildTable();
     }
     clWaveFormat rateTarget(channelTarget);
@@ -87,7 +92,8 @@ bool clAudioConverter::Process(clAudioBuffer& block, const clWaveFormat& output,
     return ProcessSamples(block, output, final);
 }
 
-bool clAudioConverter::ProcessSamples(clAudioBuffer& block, const clWaveFormat& output, bool final) {
+bool clAudioConverter::ProcessSamples(clAudioBuffer& block, const clWaveFormat& output,
+                                      bool final) {
     const clWaveFormat sampleTarget = SampleFormatTarget(block.Format(), output);
     if (!ConvertSampleFormat(sampleFormat_, block, sampleTarget.Record().wBitsPerSample,
                              sampleTarget.EffectiveTag() == kWaveTagFloat)) {
@@ -99,14 +105,16 @@ bool clAudioConverter::ProcessSamples(clAudioBuffer& block, const clWaveFormat& 
     }
     if (!mixer_.Process(sampleFormat_, output.Record().nChannels)) return false;
     if (resamplerNeedsSetup_) {
-        if (!resampler_.Setup(mixer_.Output().Format(), output.Record().nSamplesPerSec)) return false;
+        if (!resampler_.Setup(mixer_.Output().Format(), output.Record().nSamplesPerSec))
+            return false;
         resamplerNeedsSetup_ = false;
     }
     if (!resampler_.Process(mixer_.Output(), final)) return false;
     return ProcessCodec(resampler_.Output(), output, final);
 }
 
-bool clAudioConverter::ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output, bool final) {
+bool clAudioConverter::ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output,
+                                    bool final) {
     if (!codecInput_.Assign(source.Data(), source.Valid(), source.Format())) return false;
     if (!acm_.Process(codecInput_, output, final)) return false;
     clAudioBuffer& converted = acm_.Output();

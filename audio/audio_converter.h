@@ -12,7 +12,7 @@
 #include "audio/wave_format.h"
 
 class clAudioConverter {
-public:
+  public:
     // False when the chain cannot convert between the formats. The quality flag is accepted for
     // the caller's sake; the chain prepares the same conversion either way.
     bool Configure(const clWaveFormat& input, const clWaveFormat& output, bool quality);
@@ -27,7 +27,7 @@ public:
     // Same tag, bits, rate and channels.
     static bool Equal(const clWaveFormat& a, const clWaveFormat& b);
 
-private:
+  private:
     bool ProcessSamples(clAudioBuffer& block, const clWaveFormat& output, bool final);
     bool ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output, bool final);
 

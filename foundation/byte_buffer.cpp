@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept { *this = std::move(other); }
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept {
+    *this = std::move(other);
+}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     if (this == &other) return *this;
@@ -18,7 +20,9 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     return *this;
 }
 
-ByteBuffer::~ByteBuffer() { Free(); }
+ByteBuffer::~ByteBuffer() {
+    Free();
+}
 
 void ByteBuffer::Free() {
     std::free(data_);

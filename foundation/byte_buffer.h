@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
@@ -32,7 +32,7 @@ public:
     void SetUsed(uint64_t used) { used_ = used < size_ ? used : size_; }
     void SetPosition(uint64_t position) { position_ = position < size_ ? position : size_; }
 
-private:
+  private:
     void Clamp();
 
     uint8_t* data_ = nullptr;

@@ -7,7 +7,7 @@
 #include "platform/event.h"
 
 class Event {
-public:
+  public:
     // False when the name belonged to a live event already (the event is then that one).
     bool Create(const char16_t* name = nullptr);
     void Close() { event_.reset(); }
@@ -25,8 +25,10 @@ public:
     bool WaitReadable(platform::NativeHandle handle, uint32_t milliseconds) const {
         return event_ && event_->WaitReadable(handle, milliseconds);
     }
-    WideString Name() const { return event_ ? WideString(std::u16string_view(event_->Name())) : WideString(); }
+    WideString Name() const {
+        return event_ ? WideString(std::u16string_view(event_->Name())) : WideString();
+    }
 
-private:
+  private:
     std::shared_ptr<platform::NativeEvent> event_;
 };

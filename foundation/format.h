@@ -19,14 +19,14 @@ struct FormatArgument {
     enum class Kind { Signed, Unsigned, Real, Text, Pointer };
 
     template <typename T>
-        requires std::is_integral_v<T>
-    FormatArgument(T value)  // NOLINT: built from the call's arguments
+    requires std::is_integral_v<T> FormatArgument(
+        T value)  // NOLINT: built from the call's arguments
         : kind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned),
           bits(static_cast<uint64_t>(value)) {}
-    FormatArgument(double value) : kind(Kind::Real), real(value) {}  // NOLINT
-    FormatArgument(const char16_t* value) : kind(Kind::Text), text(value) {}  // NOLINT
+    FormatArgument(double value) : kind(Kind::Real), real(value) {}                    // NOLINT
+    FormatArgument(const char16_t* value) : kind(Kind::Text), text(value) {}           // NOLINT
     FormatArgument(const WideString& value) : kind(Kind::Text), text(value.Text()) {}  // NOLINT
-    FormatArgument(const void* value)  // NOLINT
+    FormatArgument(const void* value)                                                  // NOLINT
         : kind(Kind::Pointer), bits(reinterpret_cast<uintptr_t>(value)) {}
 
     int64_t Signed() const;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 class Lock {
-public:
+  public:
     Lock() = default;
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -26,19 +26,19 @@ public:
     }
     bool IsLocked() const { return locked_; }
 
-private:
+  private:
     std::unique_ptr<std::mutex> mutex_;
     bool locked_ = false;
 };
 
 // Holds a lock for one scope.
 class LockHold {
-public:
+  public:
     explicit LockHold(Lock& lock) : lock_(lock) { lock_.Acquire(); }
     ~LockHold() { lock_.Release(); }
     LockHold(const LockHold&) = delete;
     LockHold& operator=(const LockHold&) = delete;
 
-private:
+  private:
     Lock& lock_;
 };

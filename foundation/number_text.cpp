@@ -17,7 +17,8 @@ WideString UnsignedText(uint64_t value) {
 
 WideString IntegerText(int64_t value) {
     // The magnitude of the most negative value only fits unsigned.
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     WideString text = UnsignedText(magnitude);
     if (value < 0) text.Insert(u"-", 1);
     return text;
@@ -53,7 +54,8 @@ WideString FixedText(double value, int32_t decimals) {
     double scale = 1.0;
     for (int32_t i = 0; i < decimals; ++i) scale *= 10.0;
     std::u16string text(UnsignedText(TruncateToUnsigned(magnitude * scale + 0.49)).View());
-    if (text.size() <= static_cast<size_t>(decimals)) text.insert(0, decimals + 1 - text.size(), u'0');
+    if (text.size() <= static_cast<size_t>(decimals))
+        text.insert(0, decimals + 1 - text.size(), u'0');
     text.insert(text.size() - decimals, 1, u'.');
     if (belowOne && text.size() > 1) --text[0];
     if (value < 0) text.insert(0, 1, u'-');

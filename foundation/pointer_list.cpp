@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-PointerList::PointerList(const PointerList& other) { *this = other; }
+PointerList::PointerList(const PointerList& other) {
+    *this = other;
+}
 
 PointerList& PointerList::operator=(const PointerList& other) {
     if (this == &other) return *this;
@@ -12,7 +14,9 @@ PointerList& PointerList::operator=(const PointerList& other) {
     return *this;
 }
 
-PointerList::~PointerList() { Clear(); }
+PointerList::~PointerList() {
+    Clear();
+}
 
 void PointerList::Clear() {
     if (OnHeap()) delete[] data_;
@@ -42,7 +46,8 @@ void PointerList::GrowForOne() {
 void PointerList::InsertAt(int64_t index, void* pointer) {
     GrowForOne();
     if (index < 0 || index > count_) index = count_;
-    std::memmove(data_ + index + 1, data_ + index, static_cast<size_t>(count_ - index) * sizeof(void*));
+    std::memmove(data_ + index + 1, data_ + index,
+                 static_cast<size_t>(count_ - index) * sizeof(void*));
     data_[index] = pointer;
     ++count_;
 }

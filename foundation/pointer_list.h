@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class PointerList {
-public:
+  public:
     static constexpr int64_t kInlineEntries = 16;
     static constexpr int64_t kFirstStep = 32;
     static constexpr int64_t kLargestStep = 500000;
@@ -27,7 +27,7 @@ public:
     int64_t Capacity() const { return capacity_; }
     int64_t Step() const { return step_; }
 
-private:
+  private:
     void GrowForOne();
     bool OnHeap() const { return data_ != nullptr && data_ != inline_; }
 

@@ -2,9 +2,13 @@
 
 #include <memory>
 
-StringList::StringList(const StringList& other) { *this = other; }
+StringList::StringList(const StringList& other) {
+    *this = other;
+}
 
-StringList::StringList(StringList&& other) noexcept { *this = std::move(other); }
+StringList::StringList(StringList&& other) noexcept {
+    *this = std::move(other);
+}
 
 StringList& StringList::operator=(const StringList& other) {
     if (this == &other) return *this;

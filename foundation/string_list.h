@@ -6,7 +6,7 @@
 #include "foundation/wide_string.h"
 
 class StringList {
-public:
+  public:
     StringList() = default;
     StringList(const StringList& other);
     StringList(StringList&& other) noexcept;
@@ -25,8 +25,10 @@ public:
 
     int64_t Count() const { return entries_.Count(); }
     // Null outside the list.
-    const WideString* At(int64_t index) const { return static_cast<WideString*>(entries_.At(index)); }
+    const WideString* At(int64_t index) const {
+        return static_cast<WideString*>(entries_.At(index));
+    }
 
-private:
+  private:
     PointerList entries_;
 };

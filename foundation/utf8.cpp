@@ -38,13 +38,17 @@ void PutUtf16(std::u16string& out, char32_t code) {
 char32_t DecodeUtf8(std::string_view text, size_t& at) {
     const auto lead = static_cast<uint8_t>(text[at++]);
     if (lead < 0x80) return lead;
-    int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    int extra = lead >= 0xF0 && lead <= 0xF4  ? 3
+                : lead >= 0xE0                ? 2
+                : lead >= 0xC2 && lead < 0xE0 ? 1
+                                              : -1;
     if (extra < 0) return kReplacement;
     char32_t code = lead & (0x3F >> extra);
     const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
     const int length = extra;
     for (; extra > 0; --extra) {
-        if (at >= text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) return kReplacement;
+        if (at >= text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80)
+            return kReplacement;
         code = (code << 6) | (static_cast<uint8_t>(text[at++]) & 0x3F);
     }
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;

@@ -15,9 +15,13 @@ int32_t WideString::Measure(const char16_t* text) {
     return static_cast<int32_t>(std::char_traits<char16_t>::length(text));
 }
 
-WideString::WideString() : data_(inline_) { inline_[0] = 0; }
+WideString::WideString() : data_(inline_) {
+    inline_[0] = 0;
+}
 
-WideString::WideString(const char16_t* text) : WideString() { Assign(text); }
+WideString::WideString(const char16_t* text) : WideString() {
+    Assign(text);
+}
 
 WideString::WideString(std::u16string_view text) : WideString() {
     Reserve(static_cast<int32_t>(text.size()) + 1);
@@ -31,7 +35,9 @@ WideString::WideString(const WideString& other) : WideString() {
     tag_ = other.tag_;
 }
 
-WideString::WideString(WideString&& other) noexcept : WideString() { *this = std::move(other); }
+WideString::WideString(WideString&& other) noexcept : WideString() {
+    *this = std::move(other);
+}
 
 WideString& WideString::operator=(const WideString& other) {
     if (this != &other) {
@@ -59,7 +65,9 @@ WideString& WideString::operator=(WideString&& other) noexcept {
     return *this;
 }
 
-WideString::~WideString() { ReleaseBlock(); }
+WideString::~WideString() {
+    ReleaseBlock();
+}
 
 void WideString::ReleaseBlock() {
     if (OnHeap()) delete[] data_;
@@ -164,7 +172,8 @@ char16_t WideString::CharAt(int32_t position) const {
 WideString WideString::Substring(int32_t from, int32_t to) const {
     to = std::min(to, Length());
     if (from < 1 || from > Length() || to < from) return {};
-    return WideString(View().substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)));
+    return WideString(
+        View().substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)));
 }
 
 int WideString::Compare(const char16_t* other, int32_t limit, bool fold) const {
@@ -183,7 +192,9 @@ int WideString::Compare(const char16_t* other, int32_t limit, bool fold) const {
     return 0;
 }
 
-bool WideString::Equals(const char16_t* text) const { return text != nullptr && Compare(text) == 0; }
+bool WideString::Equals(const char16_t* text) const {
+    return text != nullptr && Compare(text) == 0;
+}
 
 bool WideString::EqualsIgnoreCase(const char16_t* text) const {
     return text != nullptr && Compare(text, 0, true) == 0;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 class WideString {
-public:
+  public:
     static constexpr int32_t kMeasure = -12345;
     static constexpr int32_t kInlineUnits = 128;
 
@@ -76,7 +76,7 @@ public:
     // Units of a NUL-terminated text, 0 for null.
     static int32_t Measure(const char16_t* text);
 
-private:
+  private:
     bool OnHeap() const { return data_ != inline_; }
     void ReleaseBlock();
     void TakeBlock(int32_t units);

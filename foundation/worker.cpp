@@ -21,7 +21,8 @@ struct Worker::ThreadState {
     }
     bool WaitEnded(uint32_t milliseconds) {
         std::unique_lock<std::mutex> hold(lock);
-        return ended.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return finished; });
+        return ended.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                              [&] { return finished; });
     }
 };
 

@@ -13,7 +13,7 @@
 #include "foundation/event.h"
 
 class Worker {
-public:
+  public:
     using Function = std::function<void(const Event& stopEvent)>;
 
     Worker() = default;
@@ -34,7 +34,7 @@ public:
 
     static constexpr uint32_t kStopStepMilliseconds = 25;
 
-private:
+  private:
     struct ThreadState;
 
     Event stopEvent_;

@@ -51,7 +51,9 @@ bool AppendPairItems(const ParsedSettings& parsed, const WideString& name, const
     return false;
 }
 
-WideString KilohertzText(uint32_t hertz) { return FixedText(hertz / 1000.0, 2); }
+WideString KilohertzText(uint32_t hertz) {
+    return FixedText(hertz / 1000.0, 2);
+}
 
 void AppendChannelMode(const ParsedSettings& parsed, const clWaveFormat& format, WideString& text) {
     if (format.Record().nChannels == 1) {
@@ -74,7 +76,8 @@ void AppendChannelMode(const ParsedSettings& parsed, const clWaveFormat& format,
 
 }  // namespace
 
-WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName, clWaveFormat& format) {
+WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName,
+                            clWaveFormat& format) {
     const ParsedSettings parsed = Parse(settings);
     const bool toOutput = outputName != nullptr;
     WideString text;
@@ -148,12 +151,14 @@ std::vector<std::string> SplitCommandLine(std::u16string_view text) {
     return arguments;
 }
 
-std::vector<std::string> EncoderArguments(const WideString& optionText, const WideString& outputName) {
+std::vector<std::string> EncoderArguments(const WideString& optionText,
+                                          const WideString& outputName) {
     std::u16string tail(u" - \"");
     tail.append(outputName.View()).append(u"\"");
     const std::u16string_view text = optionText.View();
     if (text.size() < tail.size() || text.substr(text.size() - tail.size()) != tail) return {};
-    std::vector<std::string> arguments = SplitCommandLine(text.substr(0, text.size() - tail.size()));
+    std::vector<std::string> arguments =
+        SplitCommandLine(text.substr(0, text.size() - tail.size()));
     arguments.emplace_back("-");
     arguments.push_back(Utf16ToUtf8(outputName.View()));
     return arguments;

@@ -10,7 +10,8 @@
 
 // The option text; with an output name it carries the raw-input items and ends in
 // ` - "name"`. A constant or average bit rate may change the output format's sample rate.
-WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName, clWaveFormat& format);
+WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName,
+                            clWaveFormat& format);
 
 // Splits text into arguments the way the Windows C runtime splits a command line: blanks
 // separate, double quotes group, 2n backslashes before a quote give n and the quote groups,
@@ -21,4 +22,5 @@ std::vector<std::string> SplitCommandLine(std::u16string_view text);
 // The arguments after the program path: the option text without its ` - "name"` end, split as
 // above, then "-" and the output name as one argument of its own, never re-parsed. Empty when
 // optionText does not end with that output name.
-std::vector<std::string> EncoderArguments(const WideString& optionText, const WideString& outputName);
+std::vector<std::string> EncoderArguments(const WideString& optionText,
+                                          const WideString& outputName);

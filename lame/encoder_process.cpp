@@ -17,7 +17,9 @@ constexpr uint32_t kEndedWaitMilliseconds = 5;
 
 }  // namespace
 
-ReaderContext::~ReaderContext() { platform::CloseHandle(readHandle); }
+ReaderContext::~ReaderContext() {
+    platform::CloseHandle(readHandle);
+}
 
 void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
     Pipe pipe;
@@ -59,8 +61,9 @@ EncoderProcess::~EncoderProcess() {
     standardInput_.Destroy();
 }
 
-bool EncoderProcess::RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
-                                bool memoryOutput, const WideString& priority) {
+bool EncoderProcess::RunEncoder(const std::string& program,
+                                const std::vector<std::string>& arguments, bool memoryOutput,
+                                const WideString& priority) {
     if (!standardInput_.Create()) {
         ReportError(u"Error creating StdIn Pipe", logs_, kRunEncoder);
         return false;
@@ -71,8 +74,9 @@ bool EncoderProcess::RunEncoder(const std::string& program, const std::vector<st
     }
     // The child gets the read end of its input and, in memory output, the write end of its
     // output; the parent's copies are closed whether or not the child starts.
-    platform::ProcessStart start{program, arguments, standardInput_.ReleaseReadEnd(),
-                                 memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle};
+    platform::ProcessStart start{
+        program, arguments, standardInput_.ReleaseReadEnd(),
+        memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle};
     const bool started = process_.Start(start);
     platform::CloseHandle(start.standardInput);
     platform::CloseHandle(start.standardOutput);

@@ -37,7 +37,7 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context);
 platform::ProcessPriority PriorityFromText(const WideString& priority);
 
 class EncoderProcess {
-public:
+  public:
     static constexpr uint32_t kProcessWaitMilliseconds = 90000;
     static constexpr uint32_t kReaderWaitMilliseconds = 20000;
     static constexpr uint32_t kReaderStopTimeoutMilliseconds = 60000;
@@ -65,7 +65,7 @@ public:
     bool HasProcess() const { return process_.IsRunning() || processHeld_; }
     int ProcessId() const { return process_.Id(); }
 
-private:
+  private:
     LogHandles logs_;
     Pipe standardInput_;
     Pipe standardOutput_;

@@ -67,7 +67,8 @@ ByteBuffer& Pipe::ReadAvailable(bool& error) {
             readBuffer_.Resize(std::max(readBuffer_.Size(), needed), true, false);
         }
         bool readError = false;
-        const int64_t got = FileRead(readSide, readBuffer_.Data() + used, static_cast<uint64_t>(waiting), readError);
+        const int64_t got = FileRead(readSide, readBuffer_.Data() + used,
+                                     static_cast<uint64_t>(waiting), readError);
         readBuffer_.SetUsed(used + static_cast<uint64_t>(got));
         if (readError || got <= 0) {
             error = readError;

@@ -5,7 +5,7 @@
 #include "trace/file_record.h"
 
 class Pipe {
-public:
+  public:
     Pipe() = default;
     ~Pipe() { Destroy(); }
     Pipe(const Pipe&) = delete;
@@ -32,7 +32,7 @@ public:
     // A pipe object around a handle it does not own, for reading only.
     static void Wrap(Pipe& pipe, platform::NativeHandle readHandle);
 
-private:
+  private:
     platform::NativeHandle rawRead_ = platform::kInvalidHandle;
     platform::NativeHandle rawWrite_ = platform::kInvalidHandle;
     ByteBuffer readBuffer_;

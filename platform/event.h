@@ -13,7 +13,7 @@
 namespace platform {
 
 class NativeEvent {
-public:
+  public:
     // Unnamed when name is empty; alreadyExisted tells whether a live event had the name.
     static std::shared_ptr<NativeEvent> Create(const std::u16string& name, bool& alreadyExisted);
     ~NativeEvent();
@@ -31,8 +31,9 @@ public:
     // at most milliseconds. True when the handle is readable.
     bool WaitReadable(NativeHandle handle, uint32_t milliseconds) const;
 
-private:
-    NativeEvent(int descriptor, std::u16string name) : descriptor_(descriptor), name_(std::move(name)) {}
+  private:
+    NativeEvent(int descriptor, std::u16string name)
+        : descriptor_(descriptor), name_(std::move(name)) {}
 
     int descriptor_;
     std::u16string name_;

@@ -10,7 +10,11 @@ using NativeHandle = int64_t;
 inline constexpr NativeHandle kInvalidHandle = -1;
 
 // The host's log words: 0 and all ones disable the log.
-constexpr bool IsUsableLogHandle(uint64_t word) { return word != 0 && word != ~uint64_t{0}; }
-constexpr bool IsValidHandle(NativeHandle handle) { return handle >= 0 && handle <= INT32_MAX; }
+constexpr bool IsUsableLogHandle(uint64_t word) {
+    return word != 0 && word != ~uint64_t{0};
+}
+constexpr bool IsValidHandle(NativeHandle handle) {
+    return handle >= 0 && handle <= INT32_MAX;
+}
 
 }  // namespace platform

@@ -11,8 +11,8 @@ namespace platform {
 enum class ProcessPriority { Normal, Low, Idle, High };
 
 struct ProcessStart {
-    std::string program;                 // a path, or a bare name looked up on PATH
-    std::vector<std::string> arguments;  // after the program name, passed as they are
+    std::string program;                           // a path, or a bare name looked up on PATH
+    std::vector<std::string> arguments;            // after the program name, passed as they are
     NativeHandle standardInput = kInvalidHandle;   // invalid: /dev/null
     NativeHandle standardOutput = kInvalidHandle;  // invalid: /dev/null
 };
@@ -20,7 +20,7 @@ struct ProcessStart {
 // Standard error goes to /dev/null and no other descriptor is inherited. The child is reaped:
 // by WaitForExit, or at destruction (in the background when it is still running, never killed).
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -37,7 +37,7 @@ public:
     // Lets go of the child without waiting for it.
     void Release();
 
-private:
+  private:
     int pid_ = -1;
     int pidDescriptor_ = -1;
     bool exited_ = false;

@@ -57,7 +57,8 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
         ReportError(message.Text(), logs_);
         return false;
     }
-    if (!process_.RunEncoder(LameProgramPath(), EncoderArguments(optionText, outputName), memoryOutput_, priority_)) {
+    if (!process_.RunEncoder(LameProgramPath(), EncoderArguments(optionText, outputName),
+                             memoryOutput_, priority_)) {
         return false;
     }
     if (memoryOutput_) {
@@ -82,7 +83,8 @@ void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
     }
     WideString value;
     uint32_t rate = outputFormat_.Record().nSamplesPerSec;
-    if (Lookup(parsed, u"freq", value) && ReadInteger(value) != 0) rate = static_cast<uint32_t>(ReadInteger(value));
+    if (Lookup(parsed, u"freq", value) && ReadInteger(value) != 0)
+        rate = static_cast<uint32_t>(ReadInteger(value));
     if (static_cast<int32_t>(rate) < static_cast<int32_t>(kLowestRate)) rate = kLowestRate;
     if (rate > kHighestRate) rate = kHighestRate;
     if (rate != outputFormat_.Record().nSamplesPerSec) outputFormat_.SetRate(rate);
@@ -90,8 +92,8 @@ void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
     if (outputFormat_.Record().nChannels > 2) outputFormat_.SetChannels(2);
     if (outputFormat_.Record().wBitsPerSample == 64) outputFormat_.SetBits(32);
     if (Lookup(parsed, u"channels", value) && !value.IsEmpty()) {
-        static constexpr const char16_t* kTwoChannelModes[] = {u"stereo", u"joint stereo", u"forced joint stereo",
-                                                               u"dual channels", u"forced stereo"};
+        static constexpr const char16_t* kTwoChannelModes[] = {
+            u"stereo", u"joint stereo", u"forced joint stereo", u"dual channels", u"forced stereo"};
         for (const char16_t* mode : kTwoChannelModes) {
             if (value.EqualsIgnoreCase(mode)) outputFormat_.SetChannels(2);
         }
@@ -132,7 +134,8 @@ int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
     handBack_.SetUsed(0);
     const bool last = block->lastBlock != 0;
     bool result = true;
-    if ((block->data != nullptr && block->byteCount != 0) || last) result = ConvertAndWrite(block, last);
+    if ((block->data != nullptr && block->byteCount != 0) || last)
+        result = ConvertAndWrite(block, last);
     if (!memoryOutput_) return result ? 1 : 0;
     if (last) {
         process_.Drain(handBack_);

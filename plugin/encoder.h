@@ -12,7 +12,7 @@
 #include "trace/trace_log.h"
 
 class clEncoder {
-public:
+  public:
     explicit clEncoder(const EncCreateRecord& record);
     clEncoder(const clEncoder&) = delete;
     clEncoder& operator=(const clEncoder&) = delete;
@@ -31,7 +31,7 @@ public:
     const LogHandles& Logs() const { return logs_; }
     const WideString& Priority() const { return priority_; }
 
-private:
+  private:
     // Begin's steps after the trace line: false when the conversion cannot start.
     bool StartConversion(EncBeginRecord& begin);
     void ChooseOutputFormat(const ParsedSettings& parsed);

@@ -7,7 +7,9 @@
 
 namespace {
 
-clEncoder* AsEncoder(void* handle) { return static_cast<clEncoder*>(handle); }
+clEncoder* AsEncoder(void* handle) {
+    return static_cast<clEncoder*>(handle);
+}
 
 // Runs body, turning any exception into the export's failure result.
 template <typename Result, typename Body>
@@ -47,12 +49,14 @@ ENC_EXPORT int32_t ENC_Get(void* encoder, const char16_t* key, EncValueRecord* v
 ENC_EXPORT uint64_t ENC_ShowConfigBit(void* encoder, uint64_t parentWindow, int32_t x, int32_t y,
                                       const char16_t* settings) {
     if (encoder == nullptr) return 0;
-    return Guarded<uint64_t>(0, [&] { return AsEncoder(encoder)->ShowConfigBit(parentWindow, x, y, settings); });
+    return Guarded<uint64_t>(
+        0, [&] { return AsEncoder(encoder)->ShowConfigBit(parentWindow, x, y, settings); });
 }
 
 ENC_EXPORT const char16_t* ENC_RemoveConfigBit(void* encoder, int64_t mode) {
     if (encoder == nullptr) return nullptr;
-    return Guarded<const char16_t*>(nullptr, [&] { return AsEncoder(encoder)->RemoveConfigBit(mode); });
+    return Guarded<const char16_t*>(nullptr,
+                                    [&] { return AsEncoder(encoder)->RemoveConfigBit(mode); });
 }
 
 ENC_EXPORT int32_t ENC_BeginConversion(void* encoder, EncBeginRecord* begin) {

@@ -31,9 +31,9 @@ static_assert(offsetof(EncCreateRecord, traceLog) == 16);
 
 struct EncValueRecord {
     uint64_t reserved;
-    int64_t numberIn;       // "GetEstimatedFileSize": the duration in milliseconds
-    int64_t numberOut;      // "GetEstimatedFileSize": the estimated size in bytes
-    const char16_t* text;   // in: "Priority" value, estimate settings; out: answer texts
+    int64_t numberIn;      // "GetEstimatedFileSize": the duration in milliseconds
+    int64_t numberOut;     // "GetEstimatedFileSize": the estimated size in bytes
+    const char16_t* text;  // in: "Priority" value, estimate settings; out: answer texts
 };
 static_assert(sizeof(EncValueRecord) == 32);
 static_assert(offsetof(EncValueRecord, numberIn) == 8);
@@ -59,9 +59,9 @@ static_assert(offsetof(EncBeginRecord, format) == 24);
 
 #pragma pack(push, 4)
 struct EncBlockRecord {
-    uint8_t* data;              // in: PCM bytes; out (memory output): encoded bytes or null
-    uint32_t byteCount;         // in: PCM bytes; out (memory output): encoded bytes handed back
-    uint16_t formatTag;         // out (memory output): the format fed to the encoder
+    uint8_t* data;       // in: PCM bytes; out (memory output): encoded bytes or null
+    uint32_t byteCount;  // in: PCM bytes; out (memory output): encoded bytes handed back
+    uint16_t formatTag;  // out (memory output): the format fed to the encoder
     uint16_t channels;
     uint32_t samplesPerSec;
     uint32_t avgBytesPerSec;
@@ -69,7 +69,7 @@ struct EncBlockRecord {
     uint16_t bitsPerSample;
     uint16_t cbSize;
     uint8_t reserved[58];
-    uint32_t lastBlock;         // in: non-zero marks the last block
+    uint32_t lastBlock;  // in: non-zero marks the last block
 };
 #pragma pack(pop)
 static_assert(sizeof(EncBlockRecord) == 92);

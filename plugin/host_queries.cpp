@@ -7,15 +7,16 @@
 namespace {
 
 // Estimated kbit/s of the LAME qualities V0, V0.5, ... V9.
-constexpr std::array<int32_t, 19> kVariableRates = {240, 230, 220, 205, 190, 180, 170, 165, 160, 145,
-                                                    130, 125, 120, 110, 100, 90,  80,  75,  70};
+constexpr std::array<int32_t, 19> kVariableRates = {
+    240, 230, 220, 205, 190, 180, 170, 165, 160, 145, 130, 125, 120, 110, 100, 90, 80, 75, 70};
 constexpr int32_t kDefaultQualityIndex = 8;
 
 int32_t ConstantRate(const ParsedSettings& parsed) {
     WideString bitRate;
     Lookup(parsed, u"b", bitRate);
     const int32_t kbps = ReadInteger(bitRate);
-    if (!Has(parsed, u"abr") && Has(parsed, u"freeformat")) return kbps >= 320 && kbps <= 640 ? kbps : 384;
+    if (!Has(parsed, u"abr") && Has(parsed, u"freeformat"))
+        return kbps >= 320 && kbps <= 640 ? kbps : 384;
     uint32_t unusedRate = 0;
     return CheckBitRate(kbps, unusedRate);
 }
@@ -27,7 +28,7 @@ int32_t VariableRate(const ParsedSettings& parsed) {
         const double doubled = ReadDecimal(quality) * 2.0;
         // Out-of-range values, including those beyond any integer, fall back to the default.
         index = doubled >= 0 && doubled < kVariableRates.size() ? static_cast<int64_t>(doubled)
-                                                                 : kDefaultQualityIndex;
+                                                                : kDefaultQualityIndex;
     }
     return kVariableRates[static_cast<size_t>(index)];
 }

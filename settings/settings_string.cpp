@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr bool IsNameEnd(char16_t c) { return c == u'"' || c == u'=' || c == u' '; }
+constexpr bool IsNameEnd(char16_t c) {
+    return c == u'"' || c == u'=' || c == u' ';
+}
 
 }  // namespace
 
@@ -103,7 +105,8 @@ double ReadDecimal(const WideString& value) {
     if (negative) s.remove_prefix(1);
     double whole = 0;
     size_t at = 0;
-    for (; at < s.size() && s[at] >= u'0' && s[at] <= u'9'; ++at) whole = whole * 10 + (s[at] - u'0');
+    for (; at < s.size() && s[at] >= u'0' && s[at] <= u'9'; ++at)
+        whole = whole * 10 + (s[at] - u'0');
     double fraction = 0;
     if (at < s.size() && s[at] == u'.') {
         for (size_t back = s.size(); back > at + 1; --back) {
@@ -117,8 +120,8 @@ double ReadDecimal(const WideString& value) {
 }
 
 int32_t CheckBitRate(int32_t kbps, uint32_t& rate) {
-    static constexpr std::array<int32_t, 18> kAllowed = {8,  16,  24,  32,  40,  48,  56,  64,  80,
-                                                        96, 112, 128, 144, 160, 192, 224, 256, 320};
+    static constexpr std::array<int32_t, 18> kAllowed = {
+        8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
     static constexpr std::array<uint32_t, 6> kLowRates = {8000, 11025, 12000, 16000, 22050, 24000};
     static constexpr std::array<uint32_t, 3> kHighRates = {32000, 44100, 48000};
     auto contains = [](const auto& table, auto value) {

@@ -1,6 +1,7 @@
 #include "trace/file_record.h"
 
-void FileOpen(FileRecord& record, platform::FileAccess access, platform::FileDisposition disposition) {
+void FileOpen(FileRecord& record, platform::FileAccess access,
+              platform::FileDisposition disposition) {
     record.handle = platform::kInvalidHandle;
     record.ownsHandle = true;
     WideString path = LongPath(record.path, 260);
@@ -28,10 +29,15 @@ bool FileWrite(FileRecord& record, const void* data, uint64_t count) {
 }
 
 void FileClose(FileRecord& record) {
-    if (platform::IsValidHandle(record.handle) && record.ownsHandle) platform::CloseHandle(record.handle);
+    if (platform::IsValidHandle(record.handle) && record.ownsHandle)
+        platform::CloseHandle(record.handle);
     record.handle = platform::kInvalidHandle;
 }
 
-WideString LongPath(const WideString& path, int32_t) { return path; }
+WideString LongPath(const WideString& path, int32_t) {
+    return path;
+}
 
-WideString ShortPath(const WideString& path) { return LongPath(path, 248); }
+WideString ShortPath(const WideString& path) {
+    return LongPath(path, 248);
+}

@@ -12,7 +12,8 @@ struct FileRecord {
 };
 
 // Failure leaves the handle invalid; nothing is reported.
-void FileOpen(FileRecord& record, platform::FileAccess access, platform::FileDisposition disposition);
+void FileOpen(FileRecord& record, platform::FileAccess access,
+              platform::FileDisposition disposition);
 // Bytes read (a short read at the end of the data is not an error); error is set when it fails.
 int64_t FileRead(FileRecord& record, void* buffer, uint64_t count, bool& error);
 // True only when all count bytes were written; a null data pointer succeeds only for 0 bytes.

@@ -45,8 +45,9 @@ void Trace(const char16_t* marker, const LogHandles& logs, const char16_t* name,
     if (marker == nullptr) marker = u"";
     std::lock_guard<std::mutex> hold(traceState.lock);
     if (BeginsWith(marker, kExitMarker)) traceState.indentation.DropRight(2);
-    WideString line(leading != nullptr ? WideString(leading)
-                                       : traceState.lineEnded ? traceState.indentation : WideString());
+    WideString line(leading != nullptr     ? WideString(leading)
+                    : traceState.lineEnded ? traceState.indentation
+                                           : WideString());
     line.Append(marker);
     WriteLine(logs.traceLog, FinishLine(line.Text(), name, endLine));
     if (BeginsWith(marker, kEntryMarker)) traceState.indentation.Append(u"  ");

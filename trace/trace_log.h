@@ -23,8 +23,12 @@ struct LogHandles {
 // line. A failing write is ignored.
 void Trace(const char16_t* marker, const LogHandles& logs, const char16_t* name = nullptr,
            bool endLine = true, const char16_t* leading = nullptr);
-inline void TraceEntry(const LogHandles& logs, const char16_t* name) { Trace(kEntryMarker, logs, name); }
-inline void TraceExit(const LogHandles& logs, const char16_t* name) { Trace(kExitMarker, logs, name); }
+inline void TraceEntry(const LogHandles& logs, const char16_t* name) {
+    Trace(kEntryMarker, logs, name);
+}
+inline void TraceExit(const LogHandles& logs, const char16_t* name) {
+    Trace(kExitMarker, logs, name);
+}
 
 // "*** Error: " message [name] to the trace log, and the line without that lead to the error log.
 void ReportError(const char16_t* message, const LogHandles& logs, const char16_t* name = nullptr);

@@ -74,7 +74,9 @@ void NativeEvent::Reset() {
     }
 }
 
-bool NativeEvent::IsSignalled() const { return Wait(0); }
+bool NativeEvent::IsSignalled() const {
+    return Wait(0);
+}
 
 bool NativeEvent::Wait(uint32_t milliseconds) const {
     pollfd fd{descriptor_, POLLIN, 0};

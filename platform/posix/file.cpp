@@ -15,7 +15,7 @@ namespace {
 // Blocks SIGPIPE for the calling thread while it lives; a SIGPIPE raised by a write in between
 // is consumed unless one was already pending before, so the process never sees it.
 class SigpipeGuard {
-public:
+  public:
     SigpipeGuard() {
         sigemptyset(&pipeSet_);
         sigaddset(&pipeSet_, SIGPIPE);
@@ -36,7 +36,7 @@ public:
     SigpipeGuard& operator=(const SigpipeGuard&) = delete;
     void MarkBroken() { broken_ = true; }
 
-private:
+  private:
     sigset_t pipeSet_;
     sigset_t oldMask_;
     bool wasPending_ = false;
@@ -87,7 +87,8 @@ void CloseHandle(NativeHandle handle) {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace platform

@@ -9,12 +9,14 @@ namespace platform {
 std::string ModuleFolder() {
     Dl_info info{};
     // Any function of this library names the file it was loaded from.
-    if (dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
+    if (dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) == 0 ||
+        info.dli_fname == nullptr) {
         return {};
     }
     // A host that loaded us by a relative name still gets an absolute folder.
     char resolved[PATH_MAX];
-    const std::string file(realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname);
+    const std::string file(realpath(info.dli_fname, resolved) != nullptr ? resolved
+                                                                         : info.dli_fname);
     const size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }

@@ -36,7 +36,8 @@ struct SpawnSetup {
     posix_spawnattr_t attributes;
 };
 
-void RouteStandardHandle(posix_spawn_file_actions_t& actions, NativeHandle handle, int target, int nullFlags) {
+void RouteStandardHandle(posix_spawn_file_actions_t& actions, NativeHandle handle, int target,
+                         int nullFlags) {
     if (IsValidHandle(handle)) {
         posix_spawn_file_actions_adddup2(&actions, static_cast<int>(handle), target);
     } else {
@@ -67,7 +68,7 @@ bool Reaped(int pid) {
 // reaps those that have ended, so none stays a zombie for long. No thread waits for them: the
 // library may be unloaded while they run.
 class PendingChildren {
-public:
+  public:
     void Add(int pid) {
         std::lock_guard<std::mutex> hold(lock_);
         pids_.push_back(pid);
@@ -77,7 +78,7 @@ public:
         std::erase_if(pids_, Reaped);
     }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<int> pids_;
 };
@@ -86,7 +87,9 @@ PendingChildren pendingChildren;
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { Release(); }
+ChildProcess::~ChildProcess() {
+    Release();
+}
 
 bool ChildProcess::Start(const ProcessStart& start) {
     Release();
@@ -107,12 +110,15 @@ bool ChildProcess::Start(const ProcessStart& start) {
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(start.program.c_str()));
-    for (const std::string& argument : start.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : start.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const bool bare = start.program.find('/') == std::string::npos;
-    const int failed = bare ? posix_spawnp(&pid, start.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
-                            : posix_spawn(&pid, start.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int failed = bare ? posix_spawnp(&pid, start.program.c_str(), &setup.actions,
+                                           &setup.attributes, argv.data(), environ)
+                            : posix_spawn(&pid, start.program.c_str(), &setup.actions,
+                                          &setup.attributes, argv.data(), environ);
     if (failed != 0) return false;
     pid_ = pid;
     exited_ = false;

@@ -78,8 +78,8 @@ TEST(AudioConverter, IdenticalFormatsBorrowTheBlock) {
 }
 
 TEST(AudioConverter, ExtensibleFloatBecomesExtensiblePcmInTheFirstStage) {
-    const clWaveFormat target = clAudioConverter::SampleFormatTarget(Extensible(kWaveTagFloat, 2, 44100, 32),
-                                                                     Extensible(kWaveTagPcm, 2, 44100, 32));
+    const clWaveFormat target = clAudioConverter::SampleFormatTarget(
+        Extensible(kWaveTagFloat, 2, 44100, 32), Extensible(kWaveTagPcm, 2, 44100, 32));
     EXPECT_TRUE(target.IsExtensible());
     EXPECT_EQ(target.Record().wFormatTag, kWaveTagExtensible);
     EXPECT_EQ(target.EffectiveTag(), kWaveTagPcm);

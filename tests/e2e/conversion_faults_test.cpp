@@ -31,7 +31,7 @@ HostFormatRecord PcmFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint1
 }
 
 class Faults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const EncCreateRecord create{errors_.WriteEnd(), 0, trace_.WriteEnd()};
         encoder_ = plugin_->Create(&create);
@@ -57,7 +57,8 @@ TEST_F(Faults, NullPathOrFormatCannotEncode) {
     EXPECT_EQ(Begin(nullptr, &format), 0);
     EXPECT_EQ(Begin(u"[memory]", nullptr), 0);
     EXPECT_EQ(plugin_->BeginConversion(encoder_, nullptr), 0);
-    EXPECT_EQ(errors_.Text(), u"Error unable to encode.  [clEncoder::BeginConversion]\r\n"
+    EXPECT_EQ(errors_.Text(),
+              u"Error unable to encode.  [clEncoder::BeginConversion]\r\n"
               u"Error unable to encode.  [clEncoder::BeginConversion]\r\n"
               u"Error unable to encode.  [clEncoder::BeginConversion]\r\n");
     End();
@@ -76,12 +77,15 @@ TEST_F(Faults, AMissingOutputFolderIsReportedWithThePath) {
     HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, 44100, 16);
     EXPECT_EQ(Begin(u"/nonexistent-folder/out.mp3", &format), 0);
     EXPECT_EQ(errors_.Text(),
-              u"Error unable to open File '/nonexistent-folder/out.mp3' for writing.  [clEncoder::BeginConversion]\r\n");
+              u"Error unable to open File '/nonexistent-folder/out.mp3' for writing.  "
+              u"[clEncoder::BeginConversion]\r\n");
     End();
     const std::u16string trace = trace_.Text();
-    EXPECT_NE(trace.find(u"->->  [clEncoder::BeginConversion]\r\n  Converting to '/nonexistent-folder/out.mp3' "
-                         u"encoder settings '-V 2'\r\n*** Error"),
-              std::u16string::npos)
+    EXPECT_NE(
+        trace.find(
+            u"->->  [clEncoder::BeginConversion]\r\n  Converting to '/nonexistent-folder/out.mp3' "
+            u"encoder settings '-V 2'\r\n*** Error"),
+        std::u16string::npos)
         << std::string(trace.begin(), trace.end());
 }
 
@@ -112,9 +116,12 @@ TEST_F(Faults, NineChannelsDescribeBothFormatsExactly) {
     HostFormatRecord format = PcmFormat(kWaveTagPcm, 9, 44100, 16);
     EXPECT_EQ(Begin(u"[memory]", &format), 0);
     EXPECT_EQ(errors_.Text(),
-              u"Lame Encoder: Error Converting from 'Format Tag: 1  Channels: 9  Bits per Sample: 16  Samples Per "
-              u"Second: 44100  Bytes Per Second: 793800  Block Align: 18  CB Size: 0' to 'Format Tag: 1  Channels: 2"
-              u"  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per Second: 176400  Block Align: 4  CB Size: 0'\r\n");
+              u"Lame Encoder: Error Converting from 'Format Tag: 1  Channels: 9  Bits per Sample: "
+              u"16  Samples Per "
+              u"Second: 44100  Bytes Per Second: 793800  Block Align: 18  CB Size: 0' to 'Format "
+              u"Tag: 1  Channels: 2"
+              u"  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per Second: 176400  Block "
+              u"Align: 4  CB Size: 0'\r\n");
     End();
 }
 
@@ -136,11 +143,12 @@ TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {
 
 // A temporary copy of the plug-in with a stand-in "LAME" beside it that exits at once.
 class EarlyExitingLame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::path(::testing::TempDir()) / ("early_lame_" + std::to_string(getpid()));
         fs::create_directories(folder_ / "mp3 (Lame)");
-        fs::copy_file(MP3_PLUGIN_PATH, folder_ / "mp3lame_plugin.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(MP3_PLUGIN_PATH, folder_ / "mp3lame_plugin.so",
+                      fs::copy_options::overwrite_existing);
         const fs::path script = folder_ / "mp3 (Lame)" / "lame";
         std::ofstream(script) << "#!/bin/sh\nexit 3\n";
         fs::permissions(script, fs::perms::owner_all);
@@ -177,7 +185,8 @@ TEST_F(EarlyExitingLame, WritesFailWithAnErrorLineAndTheHostSurvives) {
         int32_t result = 0;
         EXPECT_EQ(plugin_->EndConversion(encoder, 0, &result), 1);
         plugin_->Destroy(encoder);
-        EXPECT_EQ(errors.Text().substr(0, 68), u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n");
+        EXPECT_EQ(errors.Text().substr(0, 68),
+                  u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n");
     }
 }
 
@@ -208,26 +217,32 @@ TEST(Concurrency, EightEncodersConvertAtOnceFromEightThreads) {
             const EncCreateRecord create{0, 0, 0};
             void* encoder = plugin.Create(&create);
             HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, t % 2 ? 48000 : 44100, 16);
-            EncBeginRecord begin{0, u"[memory]", t % 2 ? u"-V 5 -freq=\"44100\"" : u"-V 5", &format};
+            EncBeginRecord begin{0, u"[memory]", t % 2 ? u"-V 5 -freq=\"44100\"" : u"-V 5",
+                                 &format};
             if (plugin.BeginConversion(encoder, &begin) != 1) return;
-            const std::vector<uint8_t> pcm = MakeTones(Layout::Int16, t % 2 ? 48000 : 44100, 22050, {440, 880});
+            const std::vector<uint8_t> pcm =
+                MakeTones(Layout::Int16, t % 2 ? 48000 : 44100, 22050, {440, 880});
             std::vector<uint8_t> stream;
             for (size_t at = 0; at < pcm.size(); at += 4000) {
                 EncBlockRecord block{};
                 block.data = const_cast<uint8_t*>(pcm.data() + at);
                 block.byteCount = static_cast<uint32_t>(std::min<size_t>(4000, pcm.size() - at));
                 if (plugin.EncodeBlock(encoder, &block) != 1) return;
-                if (block.data != nullptr) stream.insert(stream.end(), block.data, block.data + block.byteCount);
+                if (block.data != nullptr)
+                    stream.insert(stream.end(), block.data, block.data + block.byteCount);
             }
             EncBlockRecord last{};
             last.lastBlock = 1;
             plugin.EncodeBlock(encoder, &last);
-            if (last.data != nullptr) stream.insert(stream.end(), last.data, last.data + last.byteCount);
+            if (last.data != nullptr)
+                stream.insert(stream.end(), last.data, last.data + last.byteCount);
             int32_t result = 0;
             plugin.EndConversion(encoder, 0, &result);
             plugin.Destroy(encoder);
             const DecodedAudio audio = DecodeMp3(stream);
-            if (audio.ok && audio.rate == 44100 && audio.channels == 2 && audio.Frames() >= 22050 - 1152) ++good;
+            if (audio.ok && audio.rate == 44100 && audio.channels == 2 &&
+                audio.Frames() >= 22050 - 1152)
+                ++good;
         });
     }
     for (auto& thread : threads) thread.join();

@@ -32,7 +32,9 @@ struct Source {
     std::vector<std::vector<double>> absent;
 };
 
-void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
+void PrintTo(const Source& source, std::ostream* out) {
+    *out << source.name;
+}
 
 HostFormatRecord MakeFormat(const Source& source) {
     HostFormatRecord host{};
@@ -40,8 +42,13 @@ HostFormatRecord MakeFormat(const Source& source) {
     const auto channels = static_cast<uint16_t>(source.tones.size());
     const auto bits = static_cast<uint16_t>(8 * BytesOf(source.layout));
     WaveFormatExtensibleRecord record{};
-    record.Format = {static_cast<uint16_t>(isFloat ? kWaveTagFloat : kWaveTagPcm), channels,
-                     static_cast<uint32_t>(source.rate), 0, 0, bits, 0};
+    record.Format = {static_cast<uint16_t>(isFloat ? kWaveTagFloat : kWaveTagPcm),
+                     channels,
+                     static_cast<uint32_t>(source.rate),
+                     0,
+                     0,
+                     bits,
+                     0};
     record.Format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
     record.Format.nAvgBytesPerSec = record.Format.nBlockAlign * record.Format.nSamplesPerSec;
     if (source.extensible) {
@@ -74,8 +81,8 @@ struct Outcome {
     uint16_t handedBackChannels = 0;
 };
 
-Outcome Encode(PluginLibrary& plugin, const Source& source, const std::string& target, const std::vector<uint8_t>& pcm,
-               int frameBytes) {
+Outcome Encode(PluginLibrary& plugin, const Source& source, const std::string& target,
+               const std::vector<uint8_t>& pcm, int frameBytes) {
     Outcome outcome;
     const EncCreateRecord create{0, 0, 0};
     void* encoder = plugin.Create(&create);
@@ -93,13 +100,16 @@ Outcome Encode(PluginLibrary& plugin, const Source& source, const std::string& t
             block.byteCount = static_cast<uint32_t>(frames * frameBytes);
             at += block.byteCount;
             EXPECT_EQ(plugin.EncodeBlock(encoder, &block), 1);
-            if (memory && block.data != nullptr) outcome.stream.insert(outcome.stream.end(), block.data, block.data + block.byteCount);
+            if (memory && block.data != nullptr)
+                outcome.stream.insert(outcome.stream.end(), block.data,
+                                      block.data + block.byteCount);
             outcome.handedBackChannels = block.channels;
         }
         EncBlockRecord last{};
         last.lastBlock = 1;
         EXPECT_EQ(plugin.EncodeBlock(encoder, &last), 1);
-        if (memory && last.data != nullptr) outcome.stream.insert(outcome.stream.end(), last.data, last.data + last.byteCount);
+        if (memory && last.data != nullptr)
+            outcome.stream.insert(outcome.stream.end(), last.data, last.data + last.byteCount);
     }
     int32_t result = 0;
     EXPECT_EQ(plugin.EndConversion(encoder, 0, &result), 1);
@@ -110,7 +120,7 @@ Outcome Encode(PluginLibrary& plugin, const Source& source, const std::string& t
 }
 
 class Conversion : public ::testing::TestWithParam<std::tuple<Source, bool>> {
-protected:
+  protected:
     PluginLibrary plugin_;
 };
 
@@ -148,24 +158,115 @@ TEST_P(Conversion, DecodesToTheExpectedRateChannelsLengthAndContent) {
 }
 
 const Source kSources[] = {
-    {"pcm16_stereo_44100", Layout::Int16, 44100, {440, 1000}, false, 0, u"-V 2", 44100, 2, {{440}, {1000}}, {{1000}, {440}}},
-    {"pcm24_48000", Layout::Int24, 48000, {440, 1000}, false, 0, u"-V 4", 48000, 2, {{440}, {1000}}, {{1000}, {440}}},
-    {"float32", Layout::Float32, 44100, {440, 1000}, false, 0, u"", 44100, 2, {{440}, {1000}}, {{1000}, {440}}},
+    {"pcm16_stereo_44100",
+     Layout::Int16,
+     44100,
+     {440, 1000},
+     false,
+     0,
+     u"-V 2",
+     44100,
+     2,
+     {{440}, {1000}},
+     {{1000}, {440}}},
+    {"pcm24_48000",
+     Layout::Int24,
+     48000,
+     {440, 1000},
+     false,
+     0,
+     u"-V 4",
+     48000,
+     2,
+     {{440}, {1000}},
+     {{1000}, {440}}},
+    {"float32",
+     Layout::Float32,
+     44100,
+     {440, 1000},
+     false,
+     0,
+     u"",
+     44100,
+     2,
+     {{440}, {1000}},
+     {{1000}, {440}}},
     {"float64_mono", Layout::Float64, 44100, {440}, false, 0, u"-V 2", 44100, 1, {{440}}, {{}}},
-    {"pcm8_mono_11025", Layout::Unsigned8, 11025, {440}, false, 0, u"-V 2", 11025, 1, {{440}}, {{}}},
-    {"surround51_48000", Layout::Int16, 48000, {500, 700, 900, 0, 1100, 1300}, true, 0x3F, u"-V 2", 48000, 2,
-     {{500, 900, 1100}, {700, 900, 1300}}, {{700, 1300}, {500, 1100}}},
-    {"forced_mono", Layout::Int16, 44100, {440, 1000}, false, 0, u"-V 2 -channels=\"mono\"", 44100, 1, {{440, 1000}}, {{}}},
-    {"forced_stereo", Layout::Int16, 44100, {440}, false, 0, u"-V 2 -channels=\"stereo\"", 44100, 2, {{440}, {440}}, {{}, {}}},
-    {"forced_rate", Layout::Int16, 44100, {440, 1000}, false, 0, u"-V 2 -freq=\"32000\"", 32000, 2, {{440}, {1000}}, {{1000}, {440}}},
-    {"bitrate_moves_rate", Layout::Int16, 22050, {440, 1000}, false, 0, u"-b 320", 44100, 2, {{440}, {1000}}, {{1000}, {440}}},
+    {"pcm8_mono_11025",
+     Layout::Unsigned8,
+     11025,
+     {440},
+     false,
+     0,
+     u"-V 2",
+     11025,
+     1,
+     {{440}},
+     {{}}},
+    {"surround51_48000",
+     Layout::Int16,
+     48000,
+     {500, 700, 900, 0, 1100, 1300},
+     true,
+     0x3F,
+     u"-V 2",
+     48000,
+     2,
+     {{500, 900, 1100}, {700, 900, 1300}},
+     {{700, 1300}, {500, 1100}}},
+    {"forced_mono",
+     Layout::Int16,
+     44100,
+     {440, 1000},
+     false,
+     0,
+     u"-V 2 -channels=\"mono\"",
+     44100,
+     1,
+     {{440, 1000}},
+     {{}}},
+    {"forced_stereo",
+     Layout::Int16,
+     44100,
+     {440},
+     false,
+     0,
+     u"-V 2 -channels=\"stereo\"",
+     44100,
+     2,
+     {{440}, {440}},
+     {{}, {}}},
+    {"forced_rate",
+     Layout::Int16,
+     44100,
+     {440, 1000},
+     false,
+     0,
+     u"-V 2 -freq=\"32000\"",
+     32000,
+     2,
+     {{440}, {1000}},
+     {{1000}, {440}}},
+    {"bitrate_moves_rate",
+     Layout::Int16,
+     22050,
+     {440, 1000},
+     false,
+     0,
+     u"-b 320",
+     44100,
+     2,
+     {{440}, {1000}},
+     {{1000}, {440}}},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Source, bool>>& info) {
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_memory" : "_file");
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) ? "_memory" : "_file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Sources, Conversion,
+                         ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Bool()),
                          CaseName);
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 class Exports : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const EncCreateRecord record{errors_.WriteEnd(), 0x1234, trace_.WriteEnd()};
         encoder_ = plugin_.Create(&record);
@@ -36,9 +36,15 @@ TEST(ExportTable, ExactlyTheNineEncoderFunctions) {
         char address[64], type[8], name[400];
         if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) symbols.insert(name);
     }
-    const std::set<std::string> expected = {"ENC_Create",        "ENC_Destroy",         "ENC_Set",
-                                            "ENC_Get",           "ENC_ShowConfigBit",   "ENC_RemoveConfigBit",
-                                            "ENC_BeginConversion", "ENC_EncodeBlock",   "ENC_EndConversion"};
+    const std::set<std::string> expected = {"ENC_Create",
+                                            "ENC_Destroy",
+                                            "ENC_Set",
+                                            "ENC_Get",
+                                            "ENC_ShowConfigBit",
+                                            "ENC_RemoveConfigBit",
+                                            "ENC_BeginConversion",
+                                            "ENC_EncodeBlock",
+                                            "ENC_EndConversion"};
     EXPECT_EQ(symbols, expected);
 }
 
@@ -84,9 +90,10 @@ TEST_F(Exports, SetStoresOnlyPriorityAndAlwaysReturnsZero) {
     EXPECT_EQ(plugin_.Set(encoder_, u"Other", nullptr), 0);
     EXPECT_EQ(plugin_.Set(encoder_, u"Priority", nullptr), 0);
     EXPECT_EQ(plugin_.Set(encoder_, nullptr, &value), 0);
-    EXPECT_EQ(trace_.Text(),
-              u"Priority  [clEncoder::Set]\r\npriority  [clEncoder::Set]\r\nOther  [clEncoder::Set]\r\n"
-              u"Priority  [clEncoder::Set]\r\n  [clEncoder::Set]\r\n");
+    EXPECT_EQ(
+        trace_.Text(),
+        u"Priority  [clEncoder::Set]\r\npriority  [clEncoder::Set]\r\nOther  [clEncoder::Set]\r\n"
+        u"Priority  [clEncoder::Set]\r\n  [clEncoder::Set]\r\n");
     EXPECT_EQ(errors_.Text(), u"");
 }
 
@@ -98,7 +105,8 @@ TEST_F(Exports, GetAnswersItsKeysCaseSensitively) {
     } cases[] = {
         {u"Extension", 1, u".mp3"},
         {u"extension", 0, nullptr},
-        {u"Copyright License", 1, u"MPEG Layer-3 audio coding technology licensed from Fraunhofer IIS and Thomson."},
+        {u"Copyright License", 1,
+         u"MPEG Layer-3 audio coding technology licensed from Fraunhofer IIS and Thomson."},
         {u"NeedHQAudio", 1, nullptr},
         {u"Options", 0, nullptr},
         {u"Unknown", 0, nullptr},
@@ -123,8 +131,12 @@ TEST_F(Exports, EstimatedFileSize) {
         const char16_t* settings;
         int64_t milliseconds;
         int64_t bytes;
-    } cases[] = {{u"-V 2", 8, 190},           {u"-V 9", 1, 8},     {u"-b 320", 60000, 2400000},
-                 {u"-b 700 --freeformat", 1000, 48000}, {u"", 0, 0}, {u"-V 2", -8, -190},
+    } cases[] = {{u"-V 2", 8, 190},
+                 {u"-V 9", 1, 8},
+                 {u"-b 320", 60000, 2400000},
+                 {u"-b 700 --freeformat", 1000, 48000},
+                 {u"", 0, 0},
+                 {u"-V 2", -8, -190},
                  {nullptr, 1000, 20000}};
     for (const auto& c : cases) {
         EncValueRecord value{0, c.milliseconds, 0, c.settings};
@@ -154,7 +166,10 @@ TEST_F(Exports, PanelCallsTraceAndTheSettingsTextOutlivesOtherAnswers) {
 TEST_F(Exports, TraceLinesAreUtf16LittleEndianBytes) {
     EncValueRecord value{};
     plugin_.Get(encoder_, u"NeedHQAudio", &value);
-    const std::string expected("N\0e\0e\0d\0H\0Q\0A\0u\0d\0i\0o\0 \0 \0[\0c\0l\0E\0n\0c\0o\0d\0e\0r\0:\0:\0G\0e\0t\0]\0\r\0\n\0", 62);
+    const std::string expected(
+        "N\0e\0e\0d\0H\0Q\0A\0u\0d\0i\0o\0 \0 "
+        "\0[\0c\0l\0E\0n\0c\0o\0d\0e\0r\0:\0:\0G\0e\0t\0]\0\r\0\n\0",
+        62);
     EXPECT_EQ(trace_.Bytes(), expected);
 }
 

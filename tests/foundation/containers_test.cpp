@@ -21,7 +21,8 @@ TEST(PointerList, GrowsByDoublingStepsAfterItsInlineRoom) {
     }
     EXPECT_EQ(capacities, (std::vector<int64_t>{16, 48, 112, 240, 496, 1008}));
     EXPECT_EQ(list.Step(), 1024);
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(list.At(static_cast<int64_t>(i)), &values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(list.At(static_cast<int64_t>(i)), &values[i]);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Step(), 32);

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::u16string Text(const WideString& s) { return std::u16string(s.View()); }
+std::u16string Text(const WideString& s) {
+    return std::u16string(s.View());
+}
 
 TEST(NumberText, IntegerUnsignedAndHex) {
     EXPECT_EQ(Text(IntegerText(0)), u"0");
@@ -31,15 +33,21 @@ TEST(NumberText, FixedTextRoundsByAddingFortyNineHundredths) {
         int32_t decimals;
         const char16_t* expected;
     } cases[] = {
-        {11.025, 2, u"11.02"}, {22.05, 2, u"22.05"}, {44.1, 2, u"44.1"}, {48, 2, u"48"},
-        {11.025, 1, u"11"},    {22.05, 1, u"22"},    {44.1, 1, u"44.1"}, {0.5, 1, u"0.5"},
-        {0, 2, u"0"},          {-0.25, 1, u"-0.2"},  {-0.4, 0, u"-0"},   {20, 1, u"20"},
-        {20, 0, u"20"},        {2.5, 0, u"2"},       {2.51, 0, u"3"},    {-0.0, 1, u"0"},
-        {8, 2, u"8"},          {32, 2, u"32"},       {100, 0, u"100"},   {-12.345, 2, u"-12.34"},
+        {11.025, 2, u"11.02"}, {22.05, 2, u"22.05"},
+        {44.1, 2, u"44.1"},    {48, 2, u"48"},
+        {11.025, 1, u"11"},    {22.05, 1, u"22"},
+        {44.1, 1, u"44.1"},    {0.5, 1, u"0.5"},
+        {0, 2, u"0"},          {-0.25, 1, u"-0.2"},
+        {-0.4, 0, u"-0"},      {20, 1, u"20"},
+        {20, 0, u"20"},        {2.5, 0, u"2"},
+        {2.51, 0, u"3"},       {-0.0, 1, u"0"},
+        {8, 2, u"8"},          {32, 2, u"32"},
+        {100, 0, u"100"},      {-12.345, 2, u"-12.34"},
         {0.05, 2, u"0.05"},    {1e30, 0, u"18446744073709551615"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text(FixedText(c.value, c.decimals)), c.expected) << c.value << " with " << c.decimals;
+        EXPECT_EQ(Text(FixedText(c.value, c.decimals)), c.expected)
+            << c.value << " with " << c.decimals;
     }
 }
 
@@ -52,7 +60,8 @@ TEST(Format, FollowsPrintfConventionsWithWideStrings) {
     EXPECT_EQ(Text(Format(u"%5d|%-5d|%05d|%+d", 42, 42, -42, 7)), u"   42|42   |-0042|+7");
     EXPECT_EQ(Text(Format(u"%x %X %#x %o", 255u, 255u, 255u, 8u)), u"ff FF 0xff 10");
     EXPECT_EQ(Text(Format(u"%d", int64_t{4294967297})), u"1");  // %d reads 32 bits
-    EXPECT_EQ(Text(Format(u"%lld %I64d", int64_t{4294967297}, int64_t{-4294967297})), u"4294967297 -4294967297");
+    EXPECT_EQ(Text(Format(u"%lld %I64d", int64_t{4294967297}, int64_t{-4294967297})),
+              u"4294967297 -4294967297");
     EXPECT_EQ(Text(Format(u"%u", -1)), u"4294967295");
     EXPECT_EQ(Text(Format(u"%s|%.2s|%4s", u"abc", u"abc", u"ab")), u"abc|ab|  ab");
     EXPECT_EQ(Text(Format(u"100%% %c", int{u'x'})), u"100% x");
@@ -100,18 +109,19 @@ TEST(Format, FallbackFormatterTable) {
 // A host may switch the whole process to a locale whose decimal separator is a comma; the texts
 // that reach the LAME command line must not follow it.
 class CommaLocale : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* previous = std::setlocale(LC_ALL, nullptr);
         previous_ = previous != nullptr ? previous : "C";
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
             if (std::setlocale(LC_ALL, name) != nullptr) return;
         }
-        FAIL() << "no comma-decimal locale installed (scripts/install-packages.sh generates de_DE.UTF-8)";
+        FAIL() << "no comma-decimal locale installed (scripts/install-packages.sh generates "
+                  "de_DE.UTF-8)";
     }
     void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
 
-private:
+  private:
     std::string previous_;
 };
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::u16string Text(const WideString& s) { return std::u16string(s.View()); }
+std::u16string Text(const WideString& s) {
+    return std::u16string(s.View());
+}
 
 TEST(WideString, EmptyStringHasCountOneAndNoCharacters) {
     WideString empty;
@@ -84,8 +86,10 @@ TEST(WideString, DropRightAndSubstring) {
     struct Case {
         int32_t from, to;
         const char16_t* expected;
-    } cases[] = {{2, 4, u"bcd"}, {1, 100, u"abcdef"}, {0, 3, u""}, {7, 9, u""}, {4, 3, u""}, {6, 6, u"f"}};
-    for (const auto& c : cases) EXPECT_EQ(Text(t.Substring(c.from, c.to)), c.expected) << c.from << ".." << c.to;
+    } cases[] = {{2, 4, u"bcd"}, {1, 100, u"abcdef"}, {0, 3, u""},
+                 {7, 9, u""},    {4, 3, u""},         {6, 6, u"f"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(t.Substring(c.from, c.to)), c.expected) << c.from << ".." << c.to;
 }
 
 TEST(WideString, CompareWithLimitsAndFolding) {
@@ -139,10 +143,14 @@ TEST(WideString, FindAndReplaceAllNeverSearchTheReplacementAgain) {
 TEST(WideString, NarrowConversionsAreUtf8) {
     WideString s(u"Gr\u00FC\u00DFe \u266B \U0001F3B5");
     const std::string narrow = s.Narrow();
-    EXPECT_EQ(narrow, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x99\xAB \xF0\x9F\x8E\xB5");
+    EXPECT_EQ(narrow,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x99\xAB \xF0\x9F\x8E\xB5");
     EXPECT_EQ(Text(WideString::FromNarrow(narrow.c_str())), Text(s));
     EXPECT_TRUE(WideString::FromNarrow(nullptr).IsEmpty());
-    EXPECT_EQ(Text(WideString::FromNarrow("a\xFF" "b")), u"a\uFFFDb");
+    EXPECT_EQ(Text(WideString::FromNarrow("a\xFF"
+                                          "b")),
+              u"a\uFFFDb");
 }
 
 TEST(WideString, CopiesCarryTheTag) {

@@ -88,7 +88,8 @@ TEST(Worker, EventNamesAreUniqueEvenWithinOneMillisecond) {
     ASSERT_TRUE(first.Start(Obedient(passes), 0));
     ASSERT_TRUE(second.Start(Obedient(passes), 0));
     ASSERT_TRUE(third.Start(Obedient(passes), 0));
-    WideString nameA = first.StopEvent().Name(), nameB = second.StopEvent().Name(), nameC = third.StopEvent().Name();
+    WideString nameA = first.StopEvent().Name(), nameB = second.StopEvent().Name(),
+               nameC = third.StopEvent().Name();
     const std::regex pattern("TRDEVTQ--?[0-9]+");
     EXPECT_TRUE(std::regex_match(std::string(nameA.Narrow()), pattern)) << nameA.Narrow();
     EXPECT_NE(nameA.View(), nameB.View());

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text;
-    for (size_t i = 0; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
     // Printable bytes make the interesting characters (dashes, quotes, '=') far more frequent.
     if (size % 2 == 1) {
         text.clear();

@@ -25,12 +25,17 @@ struct Case {
 
 TEST(CommandLine, OptionTextTable) {
     const Case cases[] = {
-        {u"-V 2", 44100, 2, u"/music/a.mp3", u"-V 2 --noreplaygain -r --little-endian --bitwidth 16 - \"/music/a.mp3\"", 44100},
-        {u"-V 2", 44100, 2, u"-", u"-V 2 --noreplaygain -r --little-endian --bitwidth 16 - \"-\"", 44100},
+        {u"-V 2", 44100, 2, u"/music/a.mp3",
+         u"-V 2 --noreplaygain -r --little-endian --bitwidth 16 - \"/music/a.mp3\"", 44100},
+        {u"-V 2", 44100, 2, u"-", u"-V 2 --noreplaygain -r --little-endian --bitwidth 16 - \"-\"",
+         44100},
         {u"-b 320 -freq=\"48000\" -channels=\"joint stereo\"", 48000, 2, u"-",
-         u"-b 320 --noreplaygain -r --little-endian -s 48 --resample 48 --bitwidth 16 -m j - \"-\"", 48000},
-        {u"-b 320", 22050, 2, u"-", u"-b 320 --noreplaygain -r --little-endian --bitwidth 16 - \"-\"", 44100},
-        {u"", 44100, 2, u"/a.mp3", u"-V 4 --noreplaygain -r --little-endian --bitwidth 16 - \"/a.mp3\"", 44100},
+         u"-b 320 --noreplaygain -r --little-endian -s 48 --resample 48 --bitwidth 16 -m j - \"-\"",
+         48000},
+        {u"-b 320", 22050, 2, u"-",
+         u"-b 320 --noreplaygain -r --little-endian --bitwidth 16 - \"-\"", 44100},
+        {u"", 44100, 2, u"/a.mp3",
+         u"-V 4 --noreplaygain -r --little-endian --bitwidth 16 - \"/a.mp3\"", 44100},
         {u"-V 2 -channels=\"mono\"", 44100, 2, nullptr, u"-V 2 --noreplaygain", 44100},
         // Pair names are matched case-sensitively here, Lookup and Has are not.
         {u"-v 2", 44100, 2, nullptr, u"-V 4 --noreplaygain", 44100},
@@ -39,10 +44,12 @@ TEST(CommandLine, OptionTextTable) {
         {u"-b 128 --abr", 44100, 2, nullptr, u"--abr 128 --noreplaygain", 44100},
         {u"-b 100", 44100, 2, nullptr, u"-b 160 --noreplaygain", 44100},
         {u"-b 1000 --freeformat", 44100, 2, nullptr, u"-b 1000 --freeformat --noreplaygain", 44100},
-        {u"-b 640 --freeformat", 22050, 2, nullptr, u"-b 640 --freeformat --noreplaygain -s 22.05", 22050},
+        {u"-b 640 --freeformat", 22050, 2, nullptr, u"-b 640 --freeformat --noreplaygain -s 22.05",
+         22050},
         {u"-b 32", 44100, 2, nullptr, u"-b 32 --noreplaygain", 44100},
         {u"-b 16", 44100, 2, nullptr, u"-b 16 --noreplaygain -s 22.05", 22050},
-        {u"-b 8", 11025, 1, u"-", u"-b 8 --noreplaygain -r --little-endian -s 11.02 --bitwidth 16 -m m - \"-\"", 11025},
+        {u"-b 8", 11025, 1, u"-",
+         u"-b 8 --noreplaygain -r --little-endian -s 11.02 --bitwidth 16 -m m - \"-\"", 11025},
         {u"--extracli=\"\"", 44100, 2, nullptr, u"-V 4 --noreplaygain", 44100},
         {u"--extracli=\"--tt {_lameqt_}My Song{_lameqt_}\"", 44100, 2, nullptr,
          u"--tt \"My Song\" -V 4 --noreplaygain", 44100},
@@ -52,9 +59,11 @@ TEST(CommandLine, OptionTextTable) {
         {u"-freq=\"0\"", 32000, 2, nullptr, u"-V 4 --noreplaygain -s 32", 32000},
         {u"-freq=\"abc\"", 8000, 2, nullptr, u"-V 4 --noreplaygain -s 8", 8000},
         {u"-freq=\"44100\"", 44100, 2, nullptr, u"-V 4 --noreplaygain --resample 44.1", 44100},
-        {u"-channels=\"dual channels\"", 24000, 2, nullptr, u"-V 4 --noreplaygain -s 24 -m d", 24000},
+        {u"-channels=\"dual channels\"", 24000, 2, nullptr, u"-V 4 --noreplaygain -s 24 -m d",
+         24000},
         {u"-channels=\"FORCED stereo\"", 44100, 2, nullptr, u"-V 4 --noreplaygain -m s", 44100},
-        {u"-channels=\"forced joint stereo\"", 44100, 2, nullptr, u"-V 4 --noreplaygain -m f", 44100},
+        {u"-channels=\"forced joint stereo\"", 44100, 2, nullptr, u"-V 4 --noreplaygain -m f",
+         44100},
         {u"-channels=\"stereo\"", 44100, 2, nullptr, u"-V 4 --noreplaygain", 44100},
         {u"-channels=\"joint stereo\"", 44100, 1, nullptr, u"-V 4 --noreplaygain -m m", 44100},
         {u"--cbr_only", 48000, 2, nullptr, u"-b 128 --noreplaygain -s 48", 48000},
@@ -64,7 +73,8 @@ TEST(CommandLine, OptionTextTable) {
     for (const Case& c : cases) {
         clWaveFormat format = PcmFormat(c.rate, c.channels, 16);
         const WideString text = BuildCommandLine(c.settings, c.output, format);
-        EXPECT_EQ(std::u16string(text.View()), c.expected) << std::string(WideString(c.settings).Narrow());
+        EXPECT_EQ(std::u16string(text.View()), c.expected)
+            << std::string(WideString(c.settings).Narrow());
         EXPECT_EQ(format.Record().nSamplesPerSec, c.expectedRate);
         EXPECT_EQ(format.Record().nAvgBytesPerSec, format.Record().nBlockAlign * c.expectedRate);
     }
@@ -94,17 +104,29 @@ TEST(CommandLine, SplitFollowsTheWindowsRuntimeRules) {
         {u"--tt \"open", {"--tt", "open"}},
         {u"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.expected) << std::string(WideString(c.text).Narrow());
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.text), c.expected) << std::string(WideString(c.text).Narrow());
 }
 
 TEST(CommandLine, TheOutputNameIsOneArgumentOfItsOwn) {
     clWaveFormat format = PcmFormat(44100, 2, 16);
     const WideString output(u"/tmp/-\"x\" --tt evil.mp3");
-    const WideString text = BuildCommandLine(
-        u"--extracli=\"--tt {_lameqt_}A \\{_lameqt_}B{_lameqt_} --ta C:\\\\\"", output.Text(), format);
-    const std::vector<std::string> expected = {
-        "--tt", "A \"B", "--ta", "C:\\\\", "-V", "4", "--noreplaygain", "-r", "--little-endian", "--bitwidth",
-        "16", "-", "/tmp/-\"x\" --tt evil.mp3"};
+    const WideString text =
+        BuildCommandLine(u"--extracli=\"--tt {_lameqt_}A \\{_lameqt_}B{_lameqt_} --ta C:\\\\\"",
+                         output.Text(), format);
+    const std::vector<std::string> expected = {"--tt",
+                                               "A \"B",
+                                               "--ta",
+                                               "C:\\\\",
+                                               "-V",
+                                               "4",
+                                               "--noreplaygain",
+                                               "-r",
+                                               "--little-endian",
+                                               "--bitwidth",
+                                               "16",
+                                               "-",
+                                               "/tmp/-\"x\" --tt evil.mp3"};
     EXPECT_EQ(EncoderArguments(text, output), expected) << std::string(WideString(text).Narrow());
     EXPECT_TRUE(EncoderArguments(u"-V 2 - \"other\"", output).empty());
 }

@@ -27,24 +27,28 @@ std::vector<int16_t> Tone(int frames, int channels) {
 }
 
 std::vector<std::string> LameRaw(const std::string& output) {
-    return {"-V", "2", "--noreplaygain", "-r", "--little-endian", "--bitwidth", "16", "--quiet", "-", output};
+    return {"-V",         "2",  "--noreplaygain", "-r", "--little-endian",
+            "--bitwidth", "16", "--quiet",        "-",  output};
 }
 
 std::string LinkTarget(int pid, int fd) {
     std::error_code error;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error).string();
+    return std::filesystem::read_symlink(
+               "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
+        .string();
 }
 
 std::set<int> OpenDescriptors(int pid) {
     std::set<int> fds;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
         fds.insert(std::stoi(entry.path().filename().string()));
     }
     return fds;
 }
 
 class EncoderProcessTest : public ::testing::Test {
-protected:
+  protected:
     LogPipe trace_, errors_;
     LogHandles logs_{errors_.WriteEnd(), trace_.WriteEnd()};
 };
@@ -77,7 +81,8 @@ TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
 TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
     EncoderProcess process(logs_);
     // Writes its whole output at once and exits before the reader has looked.
-    ASSERT_TRUE(process.RunEncoder("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' 'x'"}, true, u""));
+    ASSERT_TRUE(process.RunEncoder("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' 'x'"},
+                                   true, u""));
     ASSERT_TRUE(process.StartReader());
     ByteBuffer handBack;
     process.Drain(handBack);
@@ -121,8 +126,11 @@ TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
         const char16_t* text;
         int policy;
         int nice;
-    } cases[] = {{u"IdLe", SCHED_IDLE, 0}, {u"low", SCHED_OTHER, 5}, {u"HIGH", SCHED_OTHER, -5},
-                 {u"normal", SCHED_OTHER, 0}, {u"", SCHED_OTHER, 0}};
+    } cases[] = {{u"IdLe", SCHED_IDLE, 0},
+                 {u"low", SCHED_OTHER, 5},
+                 {u"HIGH", SCHED_OTHER, -5},
+                 {u"normal", SCHED_OTHER, 0},
+                 {u"", SCHED_OTHER, 0}};
     for (const auto& c : cases) {
         EncoderProcess process(logs_);
         ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, c.text));
@@ -145,7 +153,8 @@ TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignal) {
     ASSERT_TRUE(process.RunEncoder("/bin/true", {}, false, u""));
     std::vector<uint8_t> block(1 << 20);
     bool failed = false;
-    for (int i = 0; i < 50 && !failed; ++i) failed = !process.WriteInput(block.data(), block.size());
+    for (int i = 0; i < 50 && !failed; ++i)
+        failed = !process.WriteInput(block.data(), block.size());
     EXPECT_TRUE(failed);
     process.Finish();
 }

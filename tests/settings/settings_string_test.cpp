@@ -29,7 +29,9 @@ TEST(SettingsParse, NamesAndValuesInOrder) {
         {u"- -b 64", {u"b"}, {u"64"}},
         {u"", {}, {}},
         {u"-channels=\"joint stereo\"", {u"channels"}, {u"joint stereo"}},
-        {u"--extracli=\"--tt {_lameqt_}x{_lameqt_}\"", {u"extracli"}, {u"--tt {_lameqt_}x{_lameqt_}"}},
+        {u"--extracli=\"--tt {_lameqt_}x{_lameqt_}\"",
+         {u"extracli"},
+         {u"--tt {_lameqt_}x{_lameqt_}"}},
         // An unterminated quote: empty value, and parsing resumes after the quote.
         {u"-extracli=\"abc -b 96", {u"extracli", u"b"}, {u"", u"96"}},
         {u"-V 2 -V 4", {u"V", u"V"}, {u"2", u"4"}},
@@ -83,21 +85,23 @@ TEST(SettingsNumbers, ReadInteger) {
     struct Case {
         const char16_t* text;
         int32_t expected;
-    } cases[] = {{u" 44100", 44100}, {u"+8", 8},   {u"12ab", 12}, {u"abc", 0}, {u"-5", -5},
-                 {u"", 0},           {u"- 5", 0},  {u"+-5", 0},   {u"  007", 7},
-                 {u"4294967297", 1}};  // wraps at 32 bits
-    for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.text), c.expected) << std::string(WideString(c.text).Narrow());
+    } cases[] = {{u" 44100", 44100}, {u"+8", 8},        {u"12ab", 12}, {u"abc", 0},
+                 {u"-5", -5},        {u"", 0},          {u"- 5", 0},   {u"+-5", 0},
+                 {u"  007", 7},      {u"4294967297", 1}};  // wraps at 32 bits
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadInteger(c.text), c.expected) << std::string(WideString(c.text).Narrow());
 }
 
 TEST(SettingsNumbers, ReadDecimal) {
     struct Case {
         const char16_t* text;
         double expected;
-    } cases[] = {{u"4", 4},     {u"4.5", 4.5},   {u"", 0},       {u"abc", 0},      {u" 2.25 x", 2.25},
-                 {u"+1.5", 1.5}, {u"-1", -1},    {u"0.5", 0.5},  {u"4.5x", 4},     {u"9.", 9},
-                 {u".5", 0.5},   {u"3x.5", 3}};
+    } cases[] = {{u"4", 4},          {u"4.5", 4.5},  {u"", 0},     {u"abc", 0},
+                 {u" 2.25 x", 2.25}, {u"+1.5", 1.5}, {u"-1", -1},  {u"0.5", 0.5},
+                 {u"4.5x", 4},       {u"9.", 9},     {u".5", 0.5}, {u"3x.5", 3}};
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(ReadDecimal(c.text), c.expected) << std::string(WideString(c.text).Narrow());
+        EXPECT_DOUBLE_EQ(ReadDecimal(c.text), c.expected)
+            << std::string(WideString(c.text).Narrow());
     }
 }
 
@@ -108,10 +112,10 @@ TEST(SettingsBitRate, CheckBitRateTable) {
         int32_t expectedKbps;
         uint32_t expectedRate;
     } cases[] = {
-        {320, 22050, 320, 44100}, {24, 44100, 24, 22050},  {144, 48000, 144, 22050},
+        {320, 22050, 320, 44100}, {24, 44100, 24, 22050},   {144, 48000, 144, 22050},
         {128, 8000, 128, 8000},   {100, 44100, 160, 44100}, {192, 32000, 192, 32000},
-        {8, 11025, 8, 11025},     {160, 7000, 160, 7000},  {256, 96000, 256, 44100},
-        {0, 44100, 160, 44100},   {-8, 44100, 160, 44100}, {32, 44100, 32, 44100},
+        {8, 11025, 8, 11025},     {160, 7000, 160, 7000},   {256, 96000, 256, 44100},
+        {0, 44100, 160, 44100},   {-8, 44100, 160, 44100},  {32, 44100, 32, 44100},
     };
     for (const auto& c : cases) {
         uint32_t rate = c.rate;

@@ -8,7 +8,7 @@
 #include <string>
 
 class LogPipe {
-public:
+  public:
     LogPipe() {
         if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
     }
@@ -33,7 +33,8 @@ public:
     std::string Bytes() {
         std::string bytes;
         char chunk[4096];
-        for (ssize_t got; (got = read(fds_[0], chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(got));
+        for (ssize_t got; (got = read(fds_[0], chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, static_cast<size_t>(got));
         return bytes;
     }
     // The same, decoded from UTF-16LE.
@@ -41,11 +42,12 @@ public:
         const std::string bytes = Bytes();
         std::u16string text;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                          static_cast<uint8_t>(bytes[i + 1]) << 8);
         }
         return text;
     }
 
-private:
+  private:
     int fds_[2];
 };

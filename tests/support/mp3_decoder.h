@@ -13,8 +13,12 @@ struct DecodedAudio {
     long rate = 0;
     int channels = 0;
     std::vector<float> samples;  // interleaved
-    size_t Frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
-    float At(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + channel]; }
+    size_t Frames() const {
+        return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+    }
+    float At(size_t frame, int channel) const {
+        return samples[frame * static_cast<size_t>(channels) + channel];
+    }
 };
 
 inline DecodedAudio DecodeMp3(const std::vector<uint8_t>& stream) {

@@ -9,7 +9,7 @@
 #include "plugin/exports.h"
 
 class PluginLibrary {
-public:
+  public:
     explicit PluginLibrary(const std::string& path = MP3_PLUGIN_PATH)
         : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (handle_ == nullptr) throw std::runtime_error(dlerror());
@@ -37,7 +37,7 @@ public:
     decltype(&ENC_EncodeBlock) EncodeBlock;
     decltype(&ENC_EndConversion) EndConversion;
 
-private:
+  private:
     template <typename Function>
     void Resolve(Function& function, const char* name) {
         function = reinterpret_cast<Function>(dlsym(handle_, name));

@@ -12,8 +12,10 @@
 namespace {
 
 class TraceLog : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(TraceIndentation().IsEmpty()) << "a previous test left lines open"; }
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(TraceIndentation().IsEmpty()) << "a previous test left lines open";
+    }
     LogPipe trace_;
     LogPipe errors_;
     LogHandles logs_{errors_.WriteEnd(), trace_.WriteEnd()};
@@ -53,7 +55,8 @@ TEST_F(TraceLog, ErrorLinesGoToBothLogsWithoutIndentationInTheErrorLog) {
               u"*** Error: Error unable to encode.  [clEncoder::BeginConversion]\r\n"
               u"*** Error: No name\r\n"
               u"<-<-  [clEncoder::BeginConversion]\r\n");
-    EXPECT_EQ(errors_.Text(), u"Error unable to encode.  [clEncoder::BeginConversion]\r\nNo name\r\n");
+    EXPECT_EQ(errors_.Text(),
+              u"Error unable to encode.  [clEncoder::BeginConversion]\r\nNo name\r\n");
 }
 
 TEST_F(TraceLog, AFragmentFollowedByALeadingTextUsesTheLeadingText) {
@@ -84,8 +87,9 @@ TEST_F(TraceLog, ExitLinesNeverUnderflowAndKeyMarkersDoNotIndent) {
     Trace(u"->->Key", logs_, u"clEncoder::Set");
     EXPECT_EQ(TraceIndentation().View(), u"  ");
     Trace(u"<-<-", logs_);
-    EXPECT_EQ(trace_.Text(),
-              u"<-<-  [Op]\r\nExtension  [clEncoder::Get]\r\n->->Key  [clEncoder::Set]\r\n<-<-\r\n");
+    EXPECT_EQ(
+        trace_.Text(),
+        u"<-<-  [Op]\r\nExtension  [clEncoder::Get]\r\n->->Key  [clEncoder::Set]\r\n<-<-\r\n");
 }
 
 TEST_F(TraceLog, ClosedOrInvalidDescriptorsFailSilently) {
