@@ -30,6 +30,9 @@ void FillComplexFftTwiddles(double* twiddles, std::size_t points);
 // those of FillComplexFftTwiddles for tablePoints >= points.
 void ComplexFftForwardBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints);
+// As ComplexFftForwardBitReversed for data whose second half is zero; that half is not read.
+void ComplexFftForwardHalfZeroBitReversed(double* data, std::size_t points, const double* twiddles,
+                                          std::size_t tablePoints);
 void ComplexFftInverseBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints);
 

@@ -51,6 +51,7 @@ class clResampler {
     bool StepUp();
     bool StepDown();
     void InterpolateLane(Lane& lane, std::int64_t startFrame);
+    void Convolve(Lane& lane);
     int EmitLaneUp(Lane& lane);
     int DecimateLane(Lane& lane);
     // Emits P frames of the output scratch per the start-up and end rules; true when the stream

@@ -36,7 +36,7 @@ void clFftConvolver::ConvolveSingle(double* block) {
 
 void clFftConvolver::ConvolvePair(double* block) const {
     const auto points = static_cast<std::size_t>(size_);
-    ComplexFftForwardBitReversed(block, points, pairTwiddles_.data(), points);
+    ComplexFftForwardHalfZeroBitReversed(block, points, pairTwiddles_.data(), points);
     MultiplyComplex(block, pairSpectrum_.data(), points);
     ComplexFftInverseBitReversed(block, points, pairTwiddles_.data(), points);
 }

@@ -18,7 +18,8 @@ class clFftConvolver {
 
     // In place on N doubles of one channel.
     void ConvolveSingle(double* block);
-    // In place on N interleaved (first channel, second channel) pairs.
+    // In place on N interleaved (first channel, second channel) pairs; the second half of the
+    // block is taken as zeros without being read.
     void ConvolvePair(double* block) const;
 
     int Size() const { return size_; }

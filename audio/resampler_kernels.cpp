@@ -2,12 +2,17 @@
 
 #include <cstddef>
 
+// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Same run-time choice as the FFT: an AVX2/FMA clone where the CPU has it.
 #define MP3_RESAMPLER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 
 namespace {
 
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+using QuadLanes = long long __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* p) {
     Pair v;
@@ -15,19 +20,29 @@ using Pair = double __attribute__((vector_size(16)));
     return v;
 }
 
-// One output of a polyphase stage for `Width` channels: sum over the taps of one phase.
+[[gnu::always_inline]] inline Quad LoadQuad(const double* p) {
+    Quad v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One output of a polyphase stage for `Width` channels: sum over the taps of one phase. Two
+// channels whose frames lie next to each other (stride 2) take two taps per vector.
 template <int Width>
 [[gnu::always_inline]] inline void Dot(const double* coefficients, int taps, const double* samples,
                                        std::ptrdiff_t stride, double* out) {
     if constexpr (Width == 2) {
-        Pair sum0 = {0.0, 0.0}, sum1 = {0.0, 0.0};
+        Pair sum = {0.0, 0.0};
         int t = 0;
-        for (; t + 2 <= taps; t += 2) {
-            sum0 += coefficients[t] * LoadPair(samples + t * stride);
-            sum1 += coefficients[t + 1] * LoadPair(samples + (t + 1) * stride);
+        if (stride == 2) {
+            Quad wide = {0.0, 0.0, 0.0, 0.0};
+            for (; t + 2 <= taps; t += 2) {
+                const Quad pairCoefficients = {coefficients[t], coefficients[t], coefficients[t + 1], coefficients[t + 1]};
+                wide += pairCoefficients * LoadQuad(samples + 2 * t);
+            }
+            sum = Pair{wide[0] + wide[2], wide[1] + wide[3]};
         }
-        if (t < taps) sum0 += coefficients[t] * LoadPair(samples + t * stride);
-        const Pair sum = sum0 + sum1;
+        for (; t < taps; ++t) sum += coefficients[t] * LoadPair(samples + t * stride);
         out[0] = sum[0];
         out[1] = sum[1];
     } else {

@@ -121,13 +121,18 @@ bool clResampler::StepUp() {
 
 void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
     const int half = design_.fftSize / 2;
-    const std::size_t width = static_cast<std::size_t>(lane.width);
     InterpolateBlock(history_.data(), channels_, lane.width, startFrame * channels_ + lane.firstChannel,
                      design_.polyphase, phase_, lane.work.data(), half);
-    std::fill(lane.work.begin() + static_cast<std::ptrdiff_t>(half * width), lane.work.end(), 0.0);
+    Convolve(lane);
+}
+
+// The pair transform takes the zero padding for granted; the single one needs it written.
+void clResampler::Convolve(Lane& lane) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize / 2);
     if (lane.width == 2) {
         convolver_.ConvolvePair(lane.work.data());
     } else {
+        std::fill(lane.work.begin() + static_cast<std::ptrdiff_t>(half), lane.work.end(), 0.0);
         convolver_.ConvolveSingle(lane.work.data());
     }
 }
@@ -167,7 +172,7 @@ bool clResampler::StepDown() {
     int produced = 0;
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        std::fill(lane.work.begin(), lane.work.end(), 0.0);
+        std::fill(lane.work.begin(), lane.work.begin() + static_cast<std::ptrdiff_t>(half * width), 0.0);
         int i = startStuff;
         for (std::size_t j = 0; i < half; i += o, ++j) {
             for (std::size_t k = 0; k < width; ++k) {
@@ -175,11 +180,7 @@ bool clResampler::StepDown() {
             }
         }
         stuffStart_ = i - half;
-        if (lane.width == 2) {
-            convolver_.ConvolvePair(lane.work.data());
-        } else {
-            convolver_.ConvolveSingle(lane.work.data());
-        }
+        Convolve(lane);
         double* carry = lane.carry.data() + (taps + 1) * width;
         for (std::size_t n = 0; n < static_cast<std::size_t>(half) * width; ++n) carry[n] += lane.work[n];
         decimationPhase_ = startPhase;

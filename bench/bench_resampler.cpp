@@ -1,0 +1,287 @@
+// The rate converter and its FFT against libsoxr, libsamplerate and FFTW, on the same data in
+// the same run, single-threaded. Ends with one line per comparison, read by scripts:
+//   ratio 44100->48000 soxr_vhq_tb 0.93     (our time / the peer's, medians of the repetitions)
+//   ratio fft32768 fftw 1.40
+// Options: --seconds=S shortens the 60 s test signal for a quick look; Google Benchmark's own
+// options (--benchmark_filter=...) work as usual.
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <samplerate.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/audio_buffer.h"
+#include "audio/real_fft.h"
+#include "audio/resampler.h"
+#include "audio/wave_format.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct RatePair {
+    int fin, fout;
+    std::string Name() const { return std::to_string(fin) + "->" + std::to_string(fout); }
+};
+
+const RatePair kPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+const int kFftSizes[] = {32768, 65536, 131072};
+constexpr int kChannels = 2;
+constexpr std::size_t kBlockFrames = 8192;  // what a host typically hands over per call
+
+double gSeconds = 60.0;
+std::map<std::string, std::vector<double>> gTimes;  // "pair engine" -> seconds per repetition
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Music-like test material: a few tones across the band over quiet noise, stereo.
+const std::vector<double>& Signal(int rate) {
+    static std::map<int, std::vector<double>> cache;
+    std::vector<double>& signal = cache[rate];
+    if (signal.empty()) {
+        const std::size_t frames = static_cast<std::size_t>(gSeconds * rate);
+        signal.resize(frames * kChannels);
+        std::mt19937 generator(rate);
+        std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
+        const double tones[] = {110.0, 1000.0, 4321.0, 0.4 * rate};
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < kChannels; ++c) {
+                double x = noise(generator);
+                for (double f : tones) x += 0.2 * std::sin(2.0 * std::numbers::pi * f * (i + 17.0 * c) / rate);
+                signal[i * kChannels + c] = x;
+            }
+        }
+    }
+    return signal;
+}
+
+const std::vector<float>& SignalAsFloat(int rate) {
+    static std::map<int, std::vector<float>> cache;
+    std::vector<float>& signal = cache[rate];
+    if (signal.empty()) {
+        const std::vector<double>& source = Signal(rate);
+        signal.assign(source.begin(), source.end());
+    }
+    return signal;
+}
+
+std::size_t RunOurs(const RatePair& pair) {
+    const std::vector<double>& in = Signal(pair.fin);
+    clWaveFormat format;
+    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0, 0, 64, 0});
+    clResampler resampler;
+    if (!resampler.Setup(format, pair.fout)) return 0;
+    const std::size_t frames = in.size() / kChannels;
+    std::size_t produced = 0;
+    for (std::size_t position = 0; position < frames; position += kBlockFrames) {
+        const std::size_t count = std::min(kBlockFrames, frames - position);
+        clAudioBuffer block;
+        block.Assign(const_cast<double*>(in.data() + position * kChannels),
+                     static_cast<std::uint32_t>(count * kChannels * sizeof(double)), format, true);
+        if (!resampler.Process(block, position + count == frames)) return 0;
+        produced += resampler.Output().Valid() / (kChannels * sizeof(double));
+    }
+    return produced;
+}
+
+std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand) {
+    const std::vector<double>& in = Signal(pair.fin);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    if (ourTransitionBand) quality.passband_end = 1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    const std::unique_ptr<soxr, decltype(&soxr_delete)> resampler(
+        soxr_create(pair.fin, pair.fout, kChannels, &error, &io, &quality, &runtime), soxr_delete);
+    if (error != nullptr) return 0;
+    const std::size_t frames = in.size() / kChannels;
+    std::vector<double> out((kBlockFrames * pair.fout / pair.fin + 16384) * kChannels);
+    const std::size_t room = out.size() / kChannels;
+    std::size_t produced = 0;
+    for (std::size_t position = 0; position < frames;) {
+        const std::size_t count = std::min(kBlockFrames, frames - position);
+        std::size_t used = 0, made = 0;
+        soxr_process(resampler.get(), in.data() + position * kChannels, count, &used, out.data(), room, &made);
+        position += used;
+        produced += made;
+    }
+    for (std::size_t made = 1; made != 0;) {
+        soxr_process(resampler.get(), nullptr, 0, nullptr, out.data(), room, &made);
+        produced += made;
+    }
+    return produced;
+}
+
+std::size_t RunSamplerate(const RatePair& pair) {
+    const std::vector<float>& in = SignalAsFloat(pair.fin);
+    int error = 0;
+    const std::unique_ptr<SRC_STATE, decltype(&src_delete)> resampler(
+        src_new(SRC_SINC_BEST_QUALITY, kChannels, &error), src_delete);
+    if (!resampler) return 0;
+    const long frames = static_cast<long>(in.size() / kChannels);
+    std::vector<float> out((kBlockFrames * pair.fout / pair.fin + 16384) * kChannels);
+    SRC_DATA data{};
+    data.src_ratio = static_cast<double>(pair.fout) / pair.fin;
+    data.data_out = out.data();
+    data.output_frames = static_cast<long>(out.size() / kChannels);
+    std::size_t produced = 0;
+    for (long position = 0;;) {
+        const long count = std::min(static_cast<long>(kBlockFrames), frames - position);
+        data.data_in = in.data() + position * kChannels;
+        data.input_frames = count;
+        data.end_of_input = position + count == frames ? 1 : 0;
+        if (src_process(resampler.get(), &data) != 0) return 0;
+        position += data.input_frames_used;
+        produced += static_cast<std::size_t>(data.output_frames_gen);
+        if (data.end_of_input != 0 && data.input_frames_used == count && data.output_frames_gen == 0) break;
+    }
+    return produced;
+}
+
+enum class Engine { Ours, SoxrVhq, SoxrVhqOurBand, SamplerateBest };
+
+const char* EngineName(Engine engine) {
+    switch (engine) {
+        case Engine::Ours: return "ours";
+        case Engine::SoxrVhq: return "soxr_vhq";
+        case Engine::SoxrVhqOurBand: return "soxr_vhq_tb";
+        case Engine::SamplerateBest: return "lsr_best";
+    }
+    return "";
+}
+
+void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
+    std::size_t produced = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        switch (engine) {
+            case Engine::Ours: produced = RunOurs(pair); break;
+            case Engine::SoxrVhq: produced = RunSoxr(pair, false); break;
+            case Engine::SoxrVhqOurBand: produced = RunSoxr(pair, true); break;
+            case Engine::SamplerateBest: produced = RunSamplerate(pair); break;
+        }
+        const double elapsed = Seconds(start);
+        state.SetIterationTime(elapsed);
+        gTimes[pair.Name() + " " + EngineName(engine)].push_back(elapsed);
+        benchmark::DoNotOptimize(produced);
+    }
+    if (produced == 0) state.SkipWithError("conversion failed");
+    state.counters["ns_per_sample_ch"] = benchmark::Counter(
+        static_cast<double>(produced * kChannels), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Forward transforms of n reals. Ours works in place, so its data is refilled now and then
+// (outside the timing) before the growing values could overflow.
+void BenchFft(benchmark::State& state, int n, bool ours) {
+    std::vector<double> source(static_cast<std::size_t>(n));
+    std::mt19937 generator(n);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (double& x : source) x = value(generator);
+    std::vector<double> data = source;
+    std::vector<int> work(RealFftWorkAreaSize(n), 0);
+    std::vector<double> table(RealFftTableSize(n));
+    RealFft(n, 1, data.data(), work.data(), table.data());  // builds the tables
+    fftw_complex* spectrum = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, source.data(), spectrum, FFTW_ESTIMATE);
+    double total = 0;
+    int sinceRefill = 0;
+    for (auto _ : state) {
+        if (++sinceRefill == 16) {
+            data = source;
+            sinceRefill = 0;
+        }
+        const Clock::time_point start = Clock::now();
+        if (ours) {
+            RealFft(n, 1, data.data(), work.data(), table.data());
+        } else {
+            fftw_execute(plan);
+        }
+        const double elapsed = Seconds(start);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+    }
+    gTimes["fft" + std::to_string(n) + (ours ? " ours" : " fftw")].push_back(total / static_cast<double>(state.iterations()));
+    fftw_destroy_plan(plan);
+    fftw_free(spectrum);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+void RegisterAll() {
+    for (const RatePair& pair : kPairs) {
+        SignalAsFloat(pair.fin);  // made now, outside every timing
+        for (Engine engine : {Engine::Ours, Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
+            const std::string name = "convert/" + pair.Name() + "/" + EngineName(engine);
+            benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(engine == Engine::SamplerateBest ? 3 : 5)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (int n : kFftSizes) {
+        for (bool ours : {true, false}) {
+            const std::string name = "fft/" + std::to_string(n) + (ours ? "/ours" : "/fftw");
+            benchmark::RegisterBenchmark(name.c_str(), BenchFft, n, ours)
+                ->UseManualTime()
+                ->Iterations(12800000 / n)
+                ->Repetitions(5)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+void PrintRatio(const std::string& label, const std::string& ours, const std::string& peer, const char* peerName) {
+    const auto a = gTimes.find(ours), b = gTimes.find(peer);
+    if (a == gTimes.end() || b == gTimes.end()) return;
+    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName, Median(a->second) / Median(b->second));
+}
+
+void PrintRatios() {
+    for (const RatePair& pair : kPairs) {
+        for (Engine peer : {Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
+            PrintRatio(pair.Name(), pair.Name() + " ours", pair.Name() + " " + EngineName(peer), EngineName(peer));
+        }
+    }
+    for (int n : kFftSizes) {
+        const std::string label = "fft" + std::to_string(n);
+        PrintRatio(label, label + " ours", label + " fftw", "fftw");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
+            gSeconds = std::max(1.0, std::atof(argv[i] + 10));
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    PrintRatios();
+    return 0;
+}
