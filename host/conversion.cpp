@@ -129,7 +129,13 @@ bool Converter::PrepareOutput() {
     std::string reason;
     if (os::SameExistingFile(job_.input, job_.output)) return Fail("the output '" + job_.output + "' is the input itself");
     if (!os::CanCreateIn(job_.output, &reason)) return Fail("cannot write '" + job_.output + "': " + reason);
-    if (!settings_.memoryOutput) return true;
+    if (!settings_.memoryOutput) {
+        // The plug-in gets the name as UTF-16: bytes that are not UTF-8 would name another file.
+        if (ToUtf8(ToUtf16(job_.output)) != job_.output) {
+            return Fail("the output name '" + job_.output + "' is not UTF-8 text; --memory can write it");
+        }
+        return true;
+    }
     memoryOutput_ = os::CreateForWriting(job_.output, &reason);
     if (!memoryOutput_.IsOpen()) return Fail("cannot write '" + job_.output + "': " + reason);
     outputTouched_ = true;

@@ -104,6 +104,9 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     ASSERT_TRUE(host_test::WriteSignal(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, host_test::TonePerChannel(44100)));
     host_test::WriteBytes(folder / "noise.wav", std::string(5000, 'x'));
     host_test::WriteBytes(folder / "a_file", "x");
+    // Nine channels: more than the plug-in's channel mixer knows.
+    ASSERT_TRUE(host_test::WriteSignal(folder / "nine.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 9, 44100, 4410,
+                                       host_test::TonePerChannel(44100)));
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
@@ -117,6 +120,8 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
         {{"encode", good, "--output-dir", folder / "a_file"}, "is not a folder"},
         {{"encode", good, "-o", good}, "is the input itself"},
         {{"encode", "--memory", good, "-o", good}, "is the input itself"},
+        {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
+        {{"encode", folder / "nine.wav"}, "nine.wav: the plug-in refused: Lame Encoder: Error Converting from '"},
     };
     for (const Case& c : cases) {
         const auto run = RunHost(c.arguments);
@@ -127,6 +132,7 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     }
     EXPECT_EQ(host_test::ReadBytes(good), original) << "an input was overwritten";
     EXPECT_FALSE(std::filesystem::exists(folder / "noise.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "nine.mp3")) << "a refused conversion left its empty output";
 }
 
 TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {
