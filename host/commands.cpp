@@ -1,5 +1,7 @@
 #include "host/commands.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -63,6 +65,13 @@ bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor
     return true;
 }
 
+// One spelling per file, so that "out/a.mp3" and "./out/a.mp3" are seen to be the same output.
+std::string OutputKey(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return error ? path : key.string();
+}
+
 std::vector<ConversionJob> PlanJobs(const Options& options, const std::string& extension) {
     std::vector<ConversionJob> jobs;
     for (const std::string& input : options.inputs) {
@@ -94,7 +103,7 @@ int RunEncode(const Plugin& plugin, const Options& options, const Console& conso
     std::vector<ConversionOutcome> outcomes(jobs.size());
     std::map<std::string, std::string> owners;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        const auto [owner, fresh] = owners.emplace(jobs[i].output, jobs[i].input);
+        const auto [owner, fresh] = owners.emplace(OutputKey(jobs[i].output), jobs[i].input);
         if (fresh) {
             runnable.push_back(jobs[i]);
             runnableIndex.push_back(i);

@@ -137,9 +137,22 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
 
 TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {
     TempFolder folder;
-    const auto run = RunHost({"encode", folder / "a.wav", folder / "a.flac"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "a.flac: its output '" + (folder / "a.mp3") + "' is already the output of")) << run.err;
+    std::filesystem::create_directory(folder / "sub");
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{folder / "a.wav", folder / "a.flac"}, "a.flac: its output '" + (folder / "a.mp3") + "' is already the output of"},
+        {{folder / "a.wav", folder / "sub/../a.aiff"}, "a.aiff: its output"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"encode"};
+        arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+        const auto run = RunHost(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, c.refused)) << run.err;
+    }
 }
 
 TEST(EnchostEncodeErrors, UnwritableLogsStopBeforeAnyConversion) {
