@@ -49,13 +49,13 @@ inline std::vector<std::uint8_t> Convert(clResampler& resampler, const clWaveFor
 
 inline std::vector<std::uint8_t> AsBytes(const std::vector<double>& samples) {
     std::vector<std::uint8_t> bytes(samples.size() * sizeof(double));
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
     return bytes;
 }
 
 inline std::vector<double> AsDoubles(const std::vector<std::uint8_t>& bytes) {
     std::vector<double> samples(bytes.size() / sizeof(double));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
     return samples;
 }
 
