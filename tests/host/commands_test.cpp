@@ -87,7 +87,14 @@ TEST(EnchostPlugin, UnloadablePluginsAreOneLineAndExitOne) {
     }
 }
 
-TEST(EnchostPlugin, EnvironmentNamesThePluginWhenNoOptionDoes) {
+TEST(EnchostPlugin, FoundByOptionEnvironmentOrBesideTheProgram) {
+    {
+        // Neither: the folder above the program (this test binary sits in <build>/tests).
+        ScopedEnvironment plugin("MP3LAME_PLUGIN", nullptr);
+        const auto run = RunHost({"info"}, false);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, "plug-in: " + std::filesystem::canonical(MP3_PLUGIN_PATH).string() + "\n")) << run.out;
+    }
     {
         ScopedEnvironment plugin("MP3LAME_PLUGIN", MP3_PLUGIN_PATH);
         EXPECT_EQ(RunHost({"info"}, false).status, 0);
