@@ -39,7 +39,8 @@ class clResampler {
     struct Lane {
         int firstChannel = 0;
         int width = 1;
-        std::vector<double> work;      // N values per channel, interleaved by width
+        std::vector<double> work;      // one plane of N values per channel, `plane` apart
+        std::size_t plane = 0;
         std::vector<double> carry;     // up: overlap; down: decimation input (interleaved by width)
     };
 

@@ -11,11 +11,11 @@ void clFftConvolver::Prepare(const std::vector<double>& filter) {
     RealFft(size_, 1, spectrum_.data(), realWork_.data(), realTable_.data());
 
     // The complex path's inverse returns N times the data where the real one returns N / 2.
-    pairTwiddles_.assign(points / 2, 0.0);
-    FillComplexFftTwiddles(pairTwiddles_.data(), points);
-    pairSpectrum_.assign(2 * points, 0.0);
-    for (std::size_t i = 0; i < points; ++i) pairSpectrum_[2 * i] = 0.5 * filter[i];
-    ComplexFftForwardBitReversed(pairSpectrum_.data(), points, pairTwiddles_.data(), points);
+    pairFft_.Prepare(points);
+    pairSpectrumRe_.resize(points);
+    pairSpectrumIm_.assign(points, 0.0);
+    for (std::size_t i = 0; i < points; ++i) pairSpectrumRe_[i] = 0.5 * filter[i];
+    pairFft_.Forward(pairSpectrumRe_.data(), pairSpectrumIm_.data());
 }
 
 void clFftConvolver::Release() { *this = clFftConvolver{}; }
@@ -34,9 +34,8 @@ void clFftConvolver::ConvolveSingle(double* block) {
     RealFft(size_, -1, block, realWork_.data(), realTable_.data());
 }
 
-void clFftConvolver::ConvolvePair(double* block) const {
-    const auto points = static_cast<std::size_t>(size_);
-    ComplexFftForwardHalfZeroBitReversed(block, points, pairTwiddles_.data(), points);
-    MultiplyComplex(block, pairSpectrum_.data(), points);
-    ComplexFftInverseBitReversed(block, points, pairTwiddles_.data(), points);
+void clFftConvolver::ConvolvePair(double* first, double* second) const {
+    pairFft_.ForwardHalfZero(first, second);
+    pairFft_.Multiply(first, second, pairSpectrumRe_.data(), pairSpectrumIm_.data());
+    pairFft_.Inverse(first, second);
 }

@@ -4,11 +4,13 @@
 //
 // Conventions: N is the FFT size in real values; a block holds N/2 input samples followed by
 // N/2 zeros, and comes back as the N samples of its linear convolution with the filter. Two
-// channels travel together as the real and imaginary parts of one complex block (interleaved,
-// 2N doubles): the filter is real, so the two never mix, and one complex transform of N points
-// replaces two real ones plus their packing steps.
+// channels travel together as the real and imaginary parts of one complex block (two planes of
+// N doubles, one per channel): the filter is real, so the two never mix, and one complex
+// transform of N points replaces two real ones plus their packing steps.
 
 #include <vector>
+
+#include "audio/resampler_pair_fft.h"
 
 class clFftConvolver {
   public:
@@ -18,9 +20,9 @@ class clFftConvolver {
 
     // In place on N doubles of one channel.
     void ConvolveSingle(double* block);
-    // In place on N interleaved (first channel, second channel) pairs; the second half of the
-    // block is taken as zeros without being read.
-    void ConvolvePair(double* block) const;
+    // In place on two planes of N doubles; the second half of each is taken as zeros without
+    // being read.
+    void ConvolvePair(double* first, double* second) const;
 
     int Size() const { return size_; }
     // The filter's packed real spectrum (the real FFT's layout).
@@ -31,6 +33,6 @@ class clFftConvolver {
     std::vector<double> spectrum_;
     std::vector<int> realWork_;
     std::vector<double> realTable_;
-    std::vector<double> pairSpectrum_;  // N complex bins in bit-reversed order
-    std::vector<double> pairTwiddles_;
+    clPairFft pairFft_;
+    std::vector<double> pairSpectrumRe_, pairSpectrumIm_;  // in the pair transform's own order
 };

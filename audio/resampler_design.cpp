@@ -45,6 +45,13 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
     return filter;
 }
 
+void Double(PolyphaseTable& table) {
+    table.doubled.resize(2 * table.coefficients.size());
+    for (std::size_t i = 0; i < table.coefficients.size(); ++i) {
+        table.doubled[2 * i] = table.doubled[2 * i + 1] = table.coefficients[i];
+    }
+}
+
 PolyphaseTable MakePolyphaseTable(const std::vector<double>& filter, int phases) {
     PolyphaseTable table;
     const int length = static_cast<int>(filter.size());
@@ -54,6 +61,7 @@ PolyphaseTable MakePolyphaseTable(const std::vector<double>& filter, int phases)
     for (int k = 0; k < length; ++k) {
         table.coefficients[static_cast<std::size_t>(k % phases) * table.taps + k / phases] = filter[k];
     }
+    Double(table);
     return table;
 }
 
@@ -143,6 +151,7 @@ void TrivialDecimation(std::int64_t fin, std::int64_t fout, ResamplerDesign& d) 
     d.polyphase.phases = 1;
     d.polyphase.taps = 1;
     d.polyphase.coefficients = {1.0};
+    Double(d.polyphase);
     d.polyphase.order = {0};
     d.polyphase.step = {static_cast<int>(fin / fout)};
 }

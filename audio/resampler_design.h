@@ -35,12 +35,15 @@ struct PolyphaseTable {
     int phases = 0;
     int taps = 0;
     std::vector<double> coefficients;  // phases * taps; cells no coefficient reaches hold 0
+    std::vector<double> doubled;       // each coefficient twice, for two channels per vector
     std::vector<int> order;            // phase to use for each output of a cycle
     std::vector<int> step;             // input advance after each output of a cycle
 
     double At(int phase, int tap) const { return coefficients[static_cast<std::size_t>(phase) * taps + tap]; }
 };
 
+// Fills `doubled` from `coefficients`.
+void Double(PolyphaseTable& table);
 // Coefficient k = i + (L - 1) / 2 goes to phase k mod P, tap k / P.
 PolyphaseTable MakePolyphaseTable(const std::vector<double>& filter, int phases);
 

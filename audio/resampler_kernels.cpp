@@ -27,24 +27,26 @@ using QuadLanes = long long __attribute__((vector_size(32)));
 }
 
 // One output of a polyphase stage for `Width` channels: sum over the taps of one phase. Two
-// channels whose frames lie next to each other (stride 2) take two taps per vector.
+// channels whose frames lie next to each other (stride 2) take two taps per vector, with the
+// coefficients read from the doubled table.
 template <int Width>
-[[gnu::always_inline]] inline void Dot(const double* coefficients, int taps, const double* samples,
-                                       std::ptrdiff_t stride, double* out) {
+[[gnu::always_inline]] inline void Dot(const PolyphaseTable& table, int phase, const double* samples,
+                                       std::ptrdiff_t stride, double* out, std::ptrdiff_t outStride) {
+    const int taps = table.taps;
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(phase) * taps;
+    const double* coefficients = table.coefficients.data() + offset;
     if constexpr (Width == 2) {
         Pair sum = {0.0, 0.0};
         int t = 0;
         if (stride == 2) {
+            const double* doubled = table.doubled.data() + 2 * offset;
             Quad wide = {0.0, 0.0, 0.0, 0.0};
-            for (; t + 2 <= taps; t += 2) {
-                const Quad pairCoefficients = {coefficients[t], coefficients[t], coefficients[t + 1], coefficients[t + 1]};
-                wide += pairCoefficients * LoadQuad(samples + 2 * t);
-            }
+            for (; t + 2 <= taps; t += 2) wide += LoadQuad(doubled + 2 * t) * LoadQuad(samples + 2 * t);
             sum = Pair{wide[0] + wide[2], wide[1] + wide[3]};
         }
         for (; t < taps; ++t) sum += coefficients[t] * LoadPair(samples + t * stride);
         out[0] = sum[0];
-        out[1] = sum[1];
+        out[outStride] = sum[1];
     } else {
         double sum = 0.0;
         for (int t = 0; t < taps; ++t) sum += coefficients[t] * samples[t * stride];
@@ -54,14 +56,13 @@ template <int Width>
 
 template <int Width>
 [[gnu::always_inline]] inline void Interpolate(const double* history, int channels, std::int64_t first,
-                                               const PolyphaseTable& table, int& phase, double* work, int count) {
+                                               const PolyphaseTable& table, int& phase, double* work,
+                                               std::ptrdiff_t plane, int count) {
     const int cycle = static_cast<int>(table.order.size());
-    const double* coefficients = table.coefficients.data();
     std::int64_t q = first;
     int s = phase;
     for (int p = 0; p < count; ++p) {
-        Dot<Width>(coefficients + static_cast<std::ptrdiff_t>(table.order[s]) * table.taps, table.taps, history + q,
-                   channels, work + static_cast<std::ptrdiff_t>(p) * Width);
+        Dot<Width>(table, table.order[s], history + q, channels, work + p, plane);
         q += table.step[s];
         if (++s == cycle) s = 0;
     }
@@ -72,12 +73,10 @@ template <int Width>
 [[gnu::always_inline]] inline int Decimate(const double* carry, std::int64_t first, std::int64_t limit,
                                            const PolyphaseTable& table, int& phase, double* output, int channels) {
     const int cycle = static_cast<int>(table.order.size());
-    const double* coefficients = table.coefficients.data();
     int s = phase;
     int p = 0;
     for (std::int64_t b = first; b < limit; ++p) {
-        Dot<Width>(coefficients + static_cast<std::ptrdiff_t>(table.order[s]) * table.taps, table.taps,
-                   carry + b * Width, Width, output + static_cast<std::ptrdiff_t>(p) * channels);
+        Dot<Width>(table, table.order[s], carry + b * Width, Width, output + static_cast<std::ptrdiff_t>(p) * channels, 1);
         b += table.step[s];
         if (++s == cycle) s = 0;
     }
@@ -89,11 +88,11 @@ template <int Width>
 
 MP3_RESAMPLER_CLONES
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
-                      const PolyphaseTable& table, int& phase, double* work, int count) {
+                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane, int count) {
     if (width == 2) {
-        Interpolate<2>(history, channels, first, table, phase, work, count);
+        Interpolate<2>(history, channels, first, table, phase, work, plane, count);
     } else {
-        Interpolate<1>(history, channels, first, table, phase, work, count);
+        Interpolate<1>(history, channels, first, table, phase, work, plane, count);
     }
 }
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::size_t kPlanePadding = 40;  // doubles: five cache lines
+
+}  // namespace
+
 bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
     Reset();
     const WaveFormatRecord& record = source.Record();
@@ -33,7 +39,9 @@ void clResampler::PrepareBuffers() {
         lane.firstChannel = first;
         lane.width = std::min(2, channels_ - first);
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        lane.work.assign(size * width, 0.0);
+        // Power-of-two apart, the two planes' streams would share cache sets and evict each other.
+        lane.plane = width == 2 ? size + kPlanePadding : size;
+        lane.work.assign(lane.plane * (width - 1) + size, 0.0);
         lane.carry.assign((design_.up ? size / (2 * o) + 1 : taps + 1 + half) * width, 0.0);
         lanes_.push_back(std::move(lane));
     }

@@ -120,83 +120,93 @@ bool clResampler::StepUp() {
 }
 
 void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
-    const int half = design_.fftSize / 2;
+    const int size = design_.fftSize;
     InterpolateBlock(history_.data(), channels_, lane.width, startFrame * channels_ + lane.firstChannel,
-                     design_.polyphase, phase_, lane.work.data(), half);
+                     design_.polyphase, phase_, lane.work.data(), lane.plane, size / 2);
     Convolve(lane);
 }
 
 // The pair transform takes the zero padding for granted; the single one needs it written.
 void clResampler::Convolve(Lane& lane) {
-    const std::size_t half = static_cast<std::size_t>(design_.fftSize / 2);
+    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
+    double* first = lane.work.data();
     if (lane.width == 2) {
-        convolver_.ConvolvePair(lane.work.data());
+        convolver_.ConvolvePair(first, first + lane.plane);
     } else {
-        std::fill(lane.work.begin() + static_cast<std::ptrdiff_t>(half), lane.work.end(), 0.0);
-        convolver_.ConvolveSingle(lane.work.data());
+        std::fill(first + size / 2, first + size, 0.0);
+        convolver_.ConvolveSingle(first);
     }
 }
 
 int clResampler::EmitLaneUp(Lane& lane) {
-    const int size = design_.fftSize;
-    const int half = size / 2;
-    const int o = design_.oversampling;
-    const int width = lane.width;
-    int i = outputStart_;
-    int j = 0;
-    for (; i < half; i += o, ++j) {
-        for (int k = 0; k < width; ++k) {
-            scratch_[static_cast<std::size_t>(j) * channels_ + lane.firstChannel + k] =
-                lane.work[static_cast<std::size_t>(i) * width + k] + lane.carry[static_cast<std::size_t>(j) * width + k];
-        }
+    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
+    const std::size_t half = size / 2;
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    const std::size_t width = static_cast<std::size_t>(lane.width);
+    double* out = scratch_.data() + lane.firstChannel;
+    std::size_t produced = 0;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < width; ++k) {
+        const double* work = lane.work.data() + k * lane.plane;
+        double* overlap = lane.carry.data() + k;
+        std::size_t i = static_cast<std::size_t>(outputStart_);
+        std::size_t j = 0;
+        for (; i < half; i += o, ++j) out[j * channels_ + k] = work[i] + overlap[j * width];
+        produced = j;
+        next = i;
+        for (j = 0; i < size; i += o, ++j) overlap[j * width] = work[i];
     }
-    const int produced = j;
-    outputStart_ = i - half;
-    for (j = 0; i < size; i += o, ++j) {
-        for (int k = 0; k < width; ++k) {
-            lane.carry[static_cast<std::size_t>(j) * width + k] = lane.work[static_cast<std::size_t>(i) * width + k];
-        }
-    }
-    return produced;
+    outputStart_ = static_cast<int>(next - half);
+    return static_cast<int>(produced);
 }
 
 // Zero-stuffs N/2 samples at O x Fin, filters them, overlap-adds into the decimation input and
 // decimates to Fout.
 bool clResampler::StepDown() {
-    const int half = design_.fftSize / 2;
-    const int o = design_.oversampling;
+    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
+    const std::size_t half = size / 2;
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
     const std::int64_t ratio = design_.rate2 / design_.rate1;
-    const int startStuff = stuffStart_;
+    const std::size_t startStuff = static_cast<std::size_t>(stuffStart_);
     const int startPhase = decimationPhase_;
     const std::size_t taps = static_cast<std::size_t>(design_.polyphase.taps);
     int produced = 0;
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        std::fill(lane.work.begin(), lane.work.begin() + static_cast<std::ptrdiff_t>(half * width), 0.0);
-        int i = startStuff;
-        for (std::size_t j = 0; i < half; i += o, ++j) {
-            for (std::size_t k = 0; k < width; ++k) {
-                lane.work[static_cast<std::size_t>(i) * width + k] = input_[j * channels_ + lane.firstChannel + k];
-            }
+        std::size_t next = startStuff;
+        for (std::size_t k = 0; k < width; ++k) {
+            double* work = lane.work.data() + k * lane.plane;
+            std::fill(work, work + half, 0.0);
+            const double* in = input_.data() + lane.firstChannel + k;
+            std::size_t i = startStuff;
+            for (std::size_t j = 0; i < half; i += o, ++j) work[i] = in[j * channels_];
+            next = i;
         }
-        stuffStart_ = i - half;
+        stuffStart_ = static_cast<int>(next - half);
         Convolve(lane);
-        double* carry = lane.carry.data() + (taps + 1) * width;
-        for (std::size_t n = 0; n < static_cast<std::size_t>(half) * width; ++n) carry[n] += lane.work[n];
+        for (std::size_t k = 0; k < width; ++k) {
+            const double* work = lane.work.data() + k * lane.plane;
+            double* carry = lane.carry.data() + (taps + 1) * width + k;
+            for (std::size_t i = 0; i < half; ++i) carry[i * width] += work[i];
+        }
         decimationPhase_ = startPhase;
         const std::int64_t first = decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
-        produced = DecimateBlock(lane.carry.data(), lane.width, first, half + 1, design_.polyphase,
-                                 decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
+        produced = DecimateBlock(lane.carry.data(), lane.width, first, static_cast<std::int64_t>(half) + 1,
+                                 design_.polyphase, decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
     }
     decimationPosition_ += (design_.rate2 / outputRate_) * produced;
     if (Emit(produced)) return true;
-    const std::int64_t consumed = std::min<std::int64_t>((decimationPosition_ - 1) / ratio, half);
+    const std::int64_t consumed = std::min<std::int64_t>((decimationPosition_ - 1) / ratio, static_cast<std::int64_t>(half));
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        const auto from = lane.carry.begin() + static_cast<std::ptrdiff_t>(consumed * width);
-        std::copy(from, from + static_cast<std::ptrdiff_t>((half - consumed + taps + 1) * width), lane.carry.begin());
-        std::copy(lane.work.begin() + static_cast<std::ptrdiff_t>(half * width), lane.work.end(),
-                  lane.carry.begin() + static_cast<std::ptrdiff_t>((taps + 1) * width));
+        const std::size_t kept = (half - static_cast<std::size_t>(consumed) + taps + 1) * width;
+        const auto from = lane.carry.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(kept), lane.carry.begin());
+        for (std::size_t k = 0; k < width; ++k) {
+            const double* tail = lane.work.data() + k * lane.plane + half;
+            double* carry = lane.carry.data() + (taps + 1) * width + k;
+            for (std::size_t i = 0; i < half; ++i) carry[i * width] = tail[i];
+        }
     }
     decimationPosition_ -= ratio * consumed;
     return false;

@@ -1,0 +1,245 @@
+#include "audio/resampler_pair_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+// Radix-4 decimation in frequency on split arrays, four points per vector, so a complex
+// product is four vector operations and no shuffles. Odd powers of two open with one radix-2
+// pass. The last radix-4 pass works on four consecutive points; it transposes four blocks so
+// that the butterflies run across vectors, and leaves its results in that transposed order. The
+// inverse runs the same passes backwards. The AVX2/FMA clone is picked at run time.
+
+#define MP3_PAIR_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+
+// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadLanes = long long __attribute__((vector_size(32)));
+
+// Groups of this many points (16 KB of both arrays) stay cached for all their passes.
+constexpr std::size_t kChunkPoints = 1024;
+
+struct Complex4 {
+    Quad re, im;
+};
+
+[[gnu::always_inline]] inline Quad Load(const double* p) {
+    Quad v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void Store(double* p, Quad v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Complex4 Load(const double* re, const double* im, std::size_t i) {
+    return {Load(re + i), Load(im + i)};
+}
+[[gnu::always_inline]] inline void Store(double* re, double* im, std::size_t i, Complex4 v) {
+    Store(re + i, v.re);
+    Store(im + i, v.im);
+}
+[[gnu::always_inline]] inline Complex4 operator+(Complex4 a, Complex4 b) { return {a.re + b.re, a.im + b.im}; }
+[[gnu::always_inline]] inline Complex4 operator-(Complex4 a, Complex4 b) { return {a.re - b.re, a.im - b.im}; }
+[[gnu::always_inline]] inline Complex4 Mul(Complex4 a, Complex4 w) {
+    return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
+}
+[[gnu::always_inline]] inline Complex4 MulConj(Complex4 a, Complex4 w) {
+    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+}
+[[gnu::always_inline]] inline Complex4 MulMinusI(Complex4 a) { return {a.im, -a.re}; }
+[[gnu::always_inline]] inline Complex4 MulPlusI(Complex4 a) { return {-a.im, a.re}; }
+
+struct Butterfly {
+    Complex4 a0, a1, a2, a3;
+};
+
+[[gnu::always_inline]] inline Butterfly ForwardFour(Butterfly in, Complex4 w1, Complex4 w2, Complex4 w3) {
+    const Complex4 t0 = in.a0 + in.a2, t1 = in.a0 - in.a2, t2 = in.a1 + in.a3, t3 = MulMinusI(in.a1 - in.a3);
+    return {t0 + t2, Mul(t0 - t2, w2), Mul(t1 + t3, w1), Mul(t1 - t3, w3)};
+}
+
+[[gnu::always_inline]] inline Butterfly InverseFour(Butterfly in, Complex4 w1, Complex4 w2, Complex4 w3) {
+    const Complex4 q1 = MulConj(in.a1, w2), q2 = MulConj(in.a2, w1), q3 = MulConj(in.a3, w3);
+    const Complex4 s = in.a0 + q1, d = in.a0 - q1, e = q2 + q3, g = MulPlusI(q2 - q3);
+    return {s + e, d + g, s - e, d - g};
+}
+
+[[gnu::always_inline]] inline void Transpose(Quad& r0, Quad& r1, Quad& r2, Quad& r3) {
+    const Quad t0 = __builtin_shuffle(r0, r1, QuadLanes{0, 4, 2, 6});
+    const Quad t1 = __builtin_shuffle(r0, r1, QuadLanes{1, 5, 3, 7});
+    const Quad t2 = __builtin_shuffle(r2, r3, QuadLanes{0, 4, 2, 6});
+    const Quad t3 = __builtin_shuffle(r2, r3, QuadLanes{1, 5, 3, 7});
+    r0 = __builtin_shuffle(t0, t2, QuadLanes{0, 1, 4, 5});
+    r1 = __builtin_shuffle(t1, t3, QuadLanes{0, 1, 4, 5});
+    r2 = __builtin_shuffle(t0, t2, QuadLanes{2, 3, 6, 7});
+    r3 = __builtin_shuffle(t1, t3, QuadLanes{2, 3, 6, 7});
+}
+
+[[gnu::always_inline]] inline Complex4 TwiddlesAt(const double* table, std::size_t count, std::size_t j) {
+    return {Load(table + j), Load(table + count + j)};
+}
+
+// One radix-4 pass over every block of `length` points in `span` points. In a cached group
+// each twiddle serves all blocks; over larger spans the blocks go one at a time (see real_fft).
+template <bool kForward, bool kHalfZero>
+[[gnu::always_inline]] inline void Pass(double* re, double* im, std::size_t span, std::size_t length,
+                                        const double* table) {
+    const std::size_t quarter = length / 4;
+    auto run = [&](std::size_t base, std::size_t j, Complex4 w1, Complex4 w2, Complex4 w3) {
+        const std::size_t i0 = base + j, i1 = i0 + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
+        Butterfly b;
+        b.a0 = Load(re, im, i0);
+        b.a1 = Load(re, im, i1);
+        if constexpr (kHalfZero) {
+            b.a2 = b.a3 = Complex4{Quad{}, Quad{}};
+        } else {
+            b.a2 = Load(re, im, i2);
+            b.a3 = Load(re, im, i3);
+        }
+        const Butterfly out = kForward ? ForwardFour(b, w1, w2, w3) : InverseFour(b, w1, w2, w3);
+        Store(re, im, i0, out.a0);
+        Store(re, im, i1, out.a1);
+        Store(re, im, i2, out.a2);
+        Store(re, im, i3, out.a3);
+    };
+    auto twiddles = [&](std::size_t j, Complex4& w1, Complex4& w2, Complex4& w3) {
+        w1 = TwiddlesAt(table, quarter, j);
+        w2 = Mul(w1, w1);
+        w3 = Mul(w2, w1);
+    };
+    Complex4 w1, w2, w3;
+    if (span <= kChunkPoints) {
+        for (std::size_t j = 0; j < quarter; j += 4) {
+            twiddles(j, w1, w2, w3);
+            for (std::size_t base = 0; base < span; base += length) run(base, j, w1, w2, w3);
+        }
+        return;
+    }
+    for (std::size_t base = 0; base < span; base += length) {
+        for (std::size_t j = 0; j < quarter; j += 4) {
+            twiddles(j, w1, w2, w3);
+            run(base, j, w1, w2, w3);
+        }
+    }
+}
+
+// The last radix-4 pass, over blocks of four consecutive points, sixteen points at a time.
+template <bool kForward>
+[[gnu::always_inline]] inline void LastPass(double* re, double* im, std::size_t span) {
+    const Complex4 one = {Quad{1, 1, 1, 1}, Quad{}};
+    for (std::size_t base = 0; base < span; base += 16) {
+        Butterfly b;
+        b.a0 = Load(re, im, base);
+        b.a1 = Load(re, im, base + 4);
+        b.a2 = Load(re, im, base + 8);
+        b.a3 = Load(re, im, base + 12);
+        if constexpr (kForward) {
+            Transpose(b.a0.re, b.a1.re, b.a2.re, b.a3.re);
+            Transpose(b.a0.im, b.a1.im, b.a2.im, b.a3.im);
+            b = ForwardFour(b, one, one, one);
+        } else {
+            b = InverseFour(b, one, one, one);
+            Transpose(b.a0.re, b.a1.re, b.a2.re, b.a3.re);
+            Transpose(b.a0.im, b.a1.im, b.a2.im, b.a3.im);
+        }
+        Store(re, im, base, b.a0);
+        Store(re, im, base + 4, b.a1);
+        Store(re, im, base + 8, b.a2);
+        Store(re, im, base + 12, b.a3);
+    }
+}
+
+template <bool kForward, bool kHalfZero>
+[[gnu::always_inline]] inline void Radix2Pass(double* re, double* im, std::size_t points, const double* table) {
+    const std::size_t half = points / 2;
+    for (std::size_t j = 0; j < half; j += 4) {
+        const Complex4 w = TwiddlesAt(table, half, j);
+        const Complex4 a = Load(re, im, j);
+        if constexpr (kForward) {
+            const Complex4 b = kHalfZero ? Complex4{Quad{}, Quad{}} : Load(re, im, j + half);
+            Store(re, im, j, a + b);
+            Store(re, im, j + half, Mul(a - b, w));
+        } else {
+            const Complex4 b = MulConj(Load(re, im, j + half), w);
+            Store(re, im, j, a + b);
+            Store(re, im, j + half, a - b);
+        }
+    }
+}
+
+std::size_t Log2(std::size_t value) { return static_cast<std::size_t>(__builtin_ctzll(value)); }
+
+}  // namespace
+
+void clPairFft::Prepare(std::size_t points) {
+    points_ = points;
+    radix2First_ = Log2(points) % 2 != 0;
+    twiddles_.assign(Log2(points) + 1, {});
+    auto fill = [&](std::size_t length, std::size_t count) {
+        std::vector<double>& table = twiddles_[Log2(length)];
+        table.resize(2 * count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(length);
+            table[j] = std::cos(angle);
+            table[count + j] = -std::sin(angle);
+        }
+    };
+    std::size_t length = points;
+    if (radix2First_) {
+        fill(points, points / 2);
+        length /= 2;
+    }
+    for (; length >= 16; length /= 4) fill(length, length / 4);
+}
+
+const double* clPairFft::Twiddles(std::size_t length) const { return twiddles_[Log2(length)].data(); }
+
+template <bool kHalfZero>
+[[gnu::always_inline]] inline void clPairFft::RunForward(double* re, double* im) const {
+    const std::size_t n = points_;
+    std::size_t length = n;
+    if (radix2First_) {
+        Radix2Pass<true, kHalfZero>(re, im, n, Twiddles(n));
+        length /= 2;
+    } else {
+        Pass<true, kHalfZero>(re, im, n, n, Twiddles(n));
+        length /= 4;
+    }
+    for (; length > kChunkPoints; length /= 4) Pass<true, false>(re, im, n, length, Twiddles(length));
+    const std::size_t group = std::min(kChunkPoints, n);
+    for (std::size_t start = 0; start < n; start += group) {
+        for (std::size_t l = length; l >= 16; l /= 4) Pass<true, false>(re + start, im + start, group, l, Twiddles(l));
+        LastPass<true>(re + start, im + start, group);
+    }
+}
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::Forward(double* re, double* im) const { RunForward<false>(re, im); }
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::ForwardHalfZero(double* re, double* im) const { RunForward<true>(re, im); }
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::Inverse(double* re, double* im) const {
+    const std::size_t n = points_;
+    const std::size_t top = radix2First_ ? n / 2 : n;
+    const std::size_t group = std::min(kChunkPoints, n);
+    std::size_t length = 16;
+    for (std::size_t start = 0; start < n; start += group) {
+        LastPass<false>(re + start, im + start, group);
+        for (length = 16; length <= group && length <= top; length *= 4) {
+            Pass<false, false>(re + start, im + start, group, length, Twiddles(length));
+        }
+    }
+    for (; length <= top; length *= 4) Pass<false, false>(re, im, n, length, Twiddles(length));
+    if (radix2First_) Radix2Pass<false, false>(re, im, n, Twiddles(n));
+}
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const {
+    for (std::size_t i = 0; i < points_; i += 4) {
+        Store(re, im, i, Mul(Load(re, im, i), Load(factorRe, factorIm, i)));
+    }
+}
