@@ -22,6 +22,9 @@ using QuadLanes = long long __attribute__((vector_size(32)));
 
 // Groups of this many points (16 KB of both arrays) stay cached for all their passes.
 constexpr std::size_t kChunkPoints = 1024;
+// Passes up to this length read the squares and cubes of their twiddles from the table; longer
+// ones compute them, because tables that size would crowd the data out of the caches.
+constexpr std::size_t kStoredPowersLength = 4096;
 
 struct Complex4 {
     Quad re, im;
@@ -106,8 +109,13 @@ template <bool kForward, bool kHalfZero>
     };
     auto twiddles = [&](std::size_t j, Complex4& w1, Complex4& w2, Complex4& w3) {
         w1 = TwiddlesAt(table, quarter, j);
-        w2 = Mul(w1, w1);
-        w3 = Mul(w2, w1);
+        if (length <= kStoredPowersLength) {
+            w2 = TwiddlesAt(table + 2 * quarter, quarter, j);
+            w3 = TwiddlesAt(table + 4 * quarter, quarter, j);
+        } else {
+            w2 = Mul(w1, w1);
+            w3 = Mul(w2, w1);
+        }
     };
     Complex4 w1, w2, w3;
     if (span <= kChunkPoints) {
@@ -177,40 +185,50 @@ void clPairFft::Prepare(std::size_t points) {
     points_ = points;
     radix2First_ = Log2(points) % 2 != 0;
     twiddles_.assign(Log2(points) + 1, {});
-    auto fill = [&](std::size_t length, std::size_t count) {
+    // For each power p of the table: real parts, then imaginary parts of e^(-2 pi i p j / length).
+    auto fill = [&](std::size_t length, std::size_t count, std::size_t powers) {
         std::vector<double>& table = twiddles_[Log2(length)];
-        table.resize(2 * count);
-        for (std::size_t j = 0; j < count; ++j) {
-            const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(length);
-            table[j] = std::cos(angle);
-            table[count + j] = -std::sin(angle);
+        table.resize(2 * count * powers);
+        for (std::size_t p = 1; p <= powers; ++p) {
+            double* part = table.data() + 2 * count * (p - 1);
+            for (std::size_t j = 0; j < count; ++j) {
+                const double angle = 2.0 * std::numbers::pi * static_cast<double>(p * j) / static_cast<double>(length);
+                part[j] = std::cos(angle);
+                part[count + j] = -std::sin(angle);
+            }
         }
     };
     std::size_t length = points;
     if (radix2First_) {
-        fill(points, points / 2);
+        fill(points, points / 2, 1);
         length /= 2;
     }
-    for (; length >= 16; length /= 4) fill(length, length / 4);
+    for (; length >= 16; length /= 4) fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
 }
 
 const double* clPairFft::Twiddles(std::size_t length) const { return twiddles_[Log2(length)].data(); }
 
+// After the opening pass over everything, the passes of one block run before the next block's:
+// a block of 16384 points fits the second-level cache, so the passes below it no longer stream
+// the whole array through the caches again.
 template <bool kHalfZero>
 [[gnu::always_inline]] inline void clPairFft::RunForward(double* re, double* im) const {
     const std::size_t n = points_;
-    std::size_t length = n;
+    std::size_t below = n;
     if (radix2First_) {
         Radix2Pass<true, kHalfZero>(re, im, n, Twiddles(n));
-        length /= 2;
+        below /= 2;
     } else {
         Pass<true, kHalfZero>(re, im, n, n, Twiddles(n));
-        length /= 4;
+        below /= 4;
     }
-    for (; length > kChunkPoints; length /= 4) Pass<true, false>(re, im, n, length, Twiddles(length));
     const std::size_t group = std::min(kChunkPoints, n);
     for (std::size_t start = 0; start < n; start += group) {
-        for (std::size_t l = length; l >= 16; l /= 4) Pass<true, false>(re + start, im + start, group, l, Twiddles(l));
+        std::size_t length = below;
+        for (; length > group; length /= 4) {
+            if (start % length == 0) Pass<true, false>(re + start, im + start, length, length, Twiddles(length));
+        }
+        for (; length >= 16; length /= 4) Pass<true, false>(re + start, im + start, group, length, Twiddles(length));
         LastPass<true>(re + start, im + start, group);
     }
 }
@@ -224,17 +242,24 @@ void clPairFft::ForwardHalfZero(double* re, double* im) const { RunForward<true>
 MP3_PAIR_FFT_CLONES
 void clPairFft::Inverse(double* re, double* im) const {
     const std::size_t n = points_;
-    const std::size_t top = radix2First_ ? n / 2 : n;
+    const std::size_t below = radix2First_ ? n / 2 : n / 4;
     const std::size_t group = std::min(kChunkPoints, n);
-    std::size_t length = 16;
     for (std::size_t start = 0; start < n; start += group) {
         LastPass<false>(re + start, im + start, group);
-        for (length = 16; length <= group && length <= top; length *= 4) {
+        std::size_t length = 16;
+        for (; length <= group && length <= below; length *= 4) {
             Pass<false, false>(re + start, im + start, group, length, Twiddles(length));
         }
+        for (; length <= below; length *= 4) {
+            const std::size_t end = start + group;
+            if (end % length == 0) Pass<false, false>(re + end - length, im + end - length, length, length, Twiddles(length));
+        }
     }
-    for (; length <= top; length *= 4) Pass<false, false>(re, im, n, length, Twiddles(length));
-    if (radix2First_) Radix2Pass<false, false>(re, im, n, Twiddles(n));
+    if (radix2First_) {
+        Radix2Pass<false, false>(re, im, n, Twiddles(n));
+    } else {
+        Pass<false, false>(re, im, n, n, Twiddles(n));
+    }
 }
 
 MP3_PAIR_FFT_CLONES

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -165,14 +166,16 @@ const char* EngineName(Engine engine) {
 void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
     std::size_t produced = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        // Processor time, not wall time: the machines these run on are shared, and time spent
+        // waiting for the processor would land on whichever engine happened to be running.
+        const std::clock_t start = std::clock();
         switch (engine) {
             case Engine::Ours: produced = RunOurs(pair); break;
             case Engine::SoxrVhq: produced = RunSoxr(pair, false); break;
             case Engine::SoxrVhqOurBand: produced = RunSoxr(pair, true); break;
             case Engine::SamplerateBest: produced = RunSamplerate(pair); break;
         }
-        const double elapsed = Seconds(start);
+        const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
         gTimes[pair.Name() + " " + EngineName(engine)].push_back(elapsed);
         benchmark::DoNotOptimize(produced);
