@@ -35,7 +35,5 @@ void clFftConvolver::ConvolveSingle(double* block) {
 }
 
 void clFftConvolver::ConvolvePair(double* first, double* second) const {
-    pairFft_.ForwardHalfZero(first, second);
-    pairFft_.Multiply(first, second, pairSpectrumRe_.data(), pairSpectrumIm_.data());
-    pairFft_.Inverse(first, second);
+    pairFft_.ConvolveHalfZero(first, second, pairSpectrumRe_.data(), pairSpectrumIm_.data());
 }

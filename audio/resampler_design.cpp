@@ -35,12 +35,13 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
     const int half = (length - 1) / 2;
     const double window0 = BesselI0(beta, factorials);
     const double span = static_cast<double>(length - 1) * (length - 1);
-    for (int i = -half; i <= half; ++i) {
+    // The formula is even in i (sin is odd, so sin(x) / x is even bit for bit): one half serves both.
+    for (int i = 0; i <= half; ++i) {
         const double x = 2.0 * std::numbers::pi * cutoff * i / rate;
         const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
         const double edge = span > 0 ? 1.0 - 4.0 * i * static_cast<double>(i) / span : 1.0;
         const double window = BesselI0(beta * std::sqrt(std::max(edge, 0.0)), factorials) / window0;
-        filter[i + half] = gain * (2.0 * cutoff / rate) * sinc * window;
+        filter[half + i] = filter[half - i] = gain * (2.0 * cutoff / rate) * sinc * window;
     }
     return filter;
 }

@@ -40,17 +40,37 @@ template <int Width>
         int t = 0;
         if (stride == 2) {
             const double* doubled = table.doubled.data() + 2 * offset;
-            Quad wide = {0.0, 0.0, 0.0, 0.0};
-            for (; t + 2 <= taps; t += 2) wide += LoadQuad(doubled + 2 * t) * LoadQuad(samples + 2 * t);
+            // Several sums, so that consecutive products do not wait for each other.
+            Quad wide0 = {0.0, 0.0, 0.0, 0.0}, wide1 = wide0, wide2 = wide0, wide3 = wide0;
+            for (; t + 8 <= taps; t += 8) {
+                wide0 += LoadQuad(doubled + 2 * t) * LoadQuad(samples + 2 * t);
+                wide1 += LoadQuad(doubled + 2 * t + 4) * LoadQuad(samples + 2 * t + 4);
+                wide2 += LoadQuad(doubled + 2 * t + 8) * LoadQuad(samples + 2 * t + 8);
+                wide3 += LoadQuad(doubled + 2 * t + 12) * LoadQuad(samples + 2 * t + 12);
+            }
+            for (; t + 4 <= taps; t += 4) {
+                wide0 += LoadQuad(doubled + 2 * t) * LoadQuad(samples + 2 * t);
+                wide1 += LoadQuad(doubled + 2 * t + 4) * LoadQuad(samples + 2 * t + 4);
+            }
+            if (t + 2 <= taps) {
+                wide2 += LoadQuad(doubled + 2 * t) * LoadQuad(samples + 2 * t);
+                t += 2;
+            }
+            const Quad wide = (wide0 + wide1) + (wide2 + wide3);
             sum = Pair{wide[0] + wide[2], wide[1] + wide[3]};
         }
         for (; t < taps; ++t) sum += coefficients[t] * LoadPair(samples + t * stride);
         out[0] = sum[0];
         out[outStride] = sum[1];
     } else {
-        double sum = 0.0;
-        for (int t = 0; t < taps; ++t) sum += coefficients[t] * samples[t * stride];
-        out[0] = sum;
+        double sum0 = 0.0, sum1 = 0.0;
+        int t = 0;
+        for (; t + 2 <= taps; t += 2) {
+            sum0 += coefficients[t] * samples[t * stride];
+            sum1 += coefficients[t + 1] * samples[(t + 1) * stride];
+        }
+        if (t < taps) sum0 += coefficients[t] * samples[t * stride];
+        out[0] = sum0 + sum1;
     }
 }
 

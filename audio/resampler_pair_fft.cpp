@@ -262,6 +262,49 @@ void clPairFft::Inverse(double* re, double* im) const {
     }
 }
 
+// Forward, product and inverse in one walk: each group of points goes through its last forward
+// passes, the product and its first inverse passes while it sits in the first-level cache, and
+// each block below the opening pass is finished before the next one is touched.
+MP3_PAIR_FFT_CLONES
+void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe, const double* factorIm) const {
+    const std::size_t n = points_;
+    std::size_t below = n;
+    if (radix2First_) {
+        Radix2Pass<true, true>(re, im, n, Twiddles(n));
+        below /= 2;
+    } else {
+        Pass<true, true>(re, im, n, n, Twiddles(n));
+        below /= 4;
+    }
+    const std::size_t group = std::min(kChunkPoints, n);
+    for (std::size_t start = 0; start < n; start += group) {
+        double* gRe = re + start;
+        double* gIm = im + start;
+        std::size_t length = below;
+        for (; length > group; length /= 4) {
+            if (start % length == 0) Pass<true, false>(gRe, gIm, length, length, Twiddles(length));
+        }
+        for (; length >= 16; length /= 4) Pass<true, false>(gRe, gIm, group, length, Twiddles(length));
+        LastPass<true>(gRe, gIm, group);
+        for (std::size_t i = 0; i < group; i += 4) {
+            Store(gRe, gIm, i, Mul(Load(gRe, gIm, i), Load(factorRe + start, factorIm + start, i)));
+        }
+        LastPass<false>(gRe, gIm, group);
+        for (length = 16; length <= group && length <= below; length *= 4) {
+            Pass<false, false>(gRe, gIm, group, length, Twiddles(length));
+        }
+        for (; length <= below; length *= 4) {
+            const std::size_t end = start + group;
+            if (end % length == 0) Pass<false, false>(re + end - length, im + end - length, length, length, Twiddles(length));
+        }
+    }
+    if (radix2First_) {
+        Radix2Pass<false, false>(re, im, n, Twiddles(n));
+    } else {
+        Pass<false, false>(re, im, n, n, Twiddles(n));
+    }
+}
+
 MP3_PAIR_FFT_CLONES
 void clPairFft::Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const {
     for (std::size_t i = 0; i < points_; i += 4) {

@@ -20,6 +20,8 @@ class clPairFft {
     // As Forward when the second half of both arrays is zero; that half is not read.
     void ForwardHalfZero(double* re, double* im) const;
     void Inverse(double* re, double* im) const;
+    // ForwardHalfZero, Multiply and Inverse in one, with better use of the caches.
+    void ConvolveHalfZero(double* re, double* im, const double* factorRe, const double* factorIm) const;
     // (re, im) *= (factorRe, factorIm), bin by bin.
     void Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const;
 

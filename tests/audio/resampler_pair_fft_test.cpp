@@ -59,6 +59,27 @@ TEST(PairFft, ProductsAreCircularConvolutionsPerChannel) {
     }
 }
 
+TEST(PairFft, OneWalkConvolutionMatchesTheSeparateSteps) {
+    for (std::size_t n : kSizes) {
+        clPairFft fft;
+        fft.Prepare(n);
+        std::vector<double> hRe = Random(n, 8), hIm(n, 0.0);
+        fft.Forward(hRe.data(), hIm.data());
+        std::vector<double> re = Random(n, 9), im = Random(n, 10);
+        std::fill(re.begin() + static_cast<std::ptrdiff_t>(n / 2), re.end(), 0.0);
+        std::fill(im.begin() + static_cast<std::ptrdiff_t>(n / 2), im.end(), 0.0);
+        std::vector<double> oneRe = re, oneIm = im;
+        fft.ForwardHalfZero(re.data(), im.data());
+        fft.Multiply(re.data(), im.data(), hRe.data(), hIm.data());
+        fft.Inverse(re.data(), im.data());
+        fft.ConvolveHalfZero(oneRe.data(), oneIm.data(), hRe.data(), hIm.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_DOUBLE_EQ(oneRe[i], re[i]) << n << " at " << i;
+            ASSERT_DOUBLE_EQ(oneIm[i], im[i]) << n << " at " << i;
+        }
+    }
+}
+
 TEST(PairFft, HalfZeroFormIgnoresTheUpperHalf) {
     for (std::size_t n : kSizes) {
         clPairFft fft;
