@@ -195,35 +195,11 @@ void FillComplexFftTwiddles(double* twiddles, std::size_t points) {
 
 namespace {
 
-// The first pass when the upper half of the data is known to be zero (a zero-padded block):
-// only two of the four streams are read, and there are no zeros to fetch or add.
-[[gnu::always_inline]] inline void HalfZeroPass(double* data, std::size_t points, const double* twiddles,
-                                                std::size_t stride) {
-    const std::size_t quarter = points / 4;
-    for (std::size_t j = 0; j < quarter; j += 2) {
-        const Vec w1 = TwiddlePair(twiddles, j, stride);
-        const Vec w2 = Mul(w1, w1);
-        const Vec w3 = Mul(w2, w1);
-        double* p0 = data + 2 * j;
-        double* p1 = p0 + 2 * quarter;
-        const Vec a0 = Load(p0), a1 = Load(p1), rotated = MulMinusI(a1);
-        Store(p0, a0 + a1);
-        Store(p1, Mul(a0 - a1, w2));
-        Store(p1 + 2 * quarter, Mul(a0 + rotated, w1));
-        Store(p1 + 4 * quarter, Mul(a0 - rotated, w3));
-    }
-}
-
-template <bool kUpperHalfZero>
 [[gnu::always_inline]] inline void Forward(double* data, std::size_t points, const double* twiddles,
                                            std::size_t tablePoints) {
     const std::size_t chunk = ChunkLength(points);
     const std::size_t last = LastPassLength(points);
     std::size_t length = points;
-    if (kUpperHalfZero && points >= 8) {
-        HalfZeroPass(data, points, twiddles, tablePoints / points);
-        length /= 4;
-    }
     for (; length > chunk; length /= 4) Pass<true>(data, points, length, twiddles, tablePoints / length);
     const std::size_t group = std::max(length, chunk);
     for (std::size_t start = 0; start < points; start += group) {
@@ -238,13 +214,7 @@ template <bool kUpperHalfZero>
 MP3_FFT_CLONES
 void ComplexFftForwardBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints) {
-    Forward<false>(data, points, twiddles, tablePoints);
-}
-
-MP3_FFT_CLONES
-void ComplexFftForwardHalfZeroBitReversed(double* data, std::size_t points, const double* twiddles,
-                                          std::size_t tablePoints) {
-    Forward<true>(data, points, twiddles, tablePoints);
+    Forward(data, points, twiddles, tablePoints);
 }
 
 MP3_FFT_CLONES
@@ -261,17 +231,6 @@ void ComplexFftInverseBitReversed(double* data, std::size_t points, const double
     }
     for (std::size_t length = chunk * 4; length <= points; length *= 4) {
         Pass<false>(data, points, length, twiddles, tablePoints / length);
-    }
-}
-
-MP3_FFT_CLONES
-void MultiplyComplex(double* data, const double* factors, std::size_t points) {
-    std::size_t i = 0;
-    for (; i + 2 <= points; i += 2) Store(data + 2 * i, Mul(Load(data + 2 * i), Load(factors + 2 * i)));
-    if (i < points) {
-        const double re = data[2 * i] * factors[2 * i] - data[2 * i + 1] * factors[2 * i + 1];
-        data[2 * i + 1] = data[2 * i] * factors[2 * i + 1] + data[2 * i + 1] * factors[2 * i];
-        data[2 * i] = re;
     }
 }
 

@@ -30,14 +30,8 @@ void FillComplexFftTwiddles(double* twiddles, std::size_t points);
 // those of FillComplexFftTwiddles for tablePoints >= points.
 void ComplexFftForwardBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints);
-// As ComplexFftForwardBitReversed for data whose second half is zero; that half is not read.
-void ComplexFftForwardHalfZeroBitReversed(double* data, std::size_t points, const double* twiddles,
-                                          std::size_t tablePoints);
 void ComplexFftInverseBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints);
-
-// data[k] *= factors[k] for `points` complex values.
-void MultiplyComplex(double* data, const double* factors, std::size_t points);
 
 // Reorders `points` complex values between natural and bit-reversed order (its own inverse).
 void BitReversePermute(double* data, std::size_t points);

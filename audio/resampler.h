@@ -49,8 +49,8 @@ class clResampler {
     std::uint32_t FramesNeeded() const;
     bool RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames, bool last);
     void ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames, double* area);
-    bool StepUp();
-    bool StepDown();
+    void StepUp();
+    void StepDown();
     void InterpolateLane(Lane& lane, std::int64_t startFrame);
     void Convolve(Lane& lane);
     int EmitLaneUp(Lane& lane);

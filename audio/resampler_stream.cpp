@@ -95,7 +95,7 @@ void clResampler::ReadStepInput(const clAudioBuffer& taken, std::uint32_t needed
 
 // Interpolates N/2 samples at O x Fout, filters them and keeps every O-th; the second half of
 // each block waits in the overlap for the next step.
-bool clResampler::StepUp() {
+void clResampler::StepUp() {
     const int half = design_.fftSize / 2;
     const int o = design_.oversampling;
     const std::int64_t phases = design_.rate1 / inputRate_;
@@ -110,13 +110,12 @@ bool clResampler::StepUp() {
         produced = EmitLaneUp(lane);
     }
     readPosition_ += (inputRate_ / design_.g) * half / o;
-    if (Emit(produced)) return true;
+    if (Emit(produced)) return;  // the stream has ended: nothing more to keep
     const std::int64_t consumed = (readPosition_ - 1) / phases;
     std::copy(history_.begin() + consumed * channels_, history_.begin() + historyFrames_ * channels_,
               history_.begin());
     historyFrames_ -= consumed;
     readPosition_ -= phases * consumed;
-    return false;
 }
 
 void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
@@ -162,7 +161,7 @@ int clResampler::EmitLaneUp(Lane& lane) {
 
 // Zero-stuffs N/2 samples at O x Fin, filters them, overlap-adds into the decimation input and
 // decimates to Fout.
-bool clResampler::StepDown() {
+void clResampler::StepDown() {
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const std::size_t half = size / 2;
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
@@ -195,7 +194,7 @@ bool clResampler::StepDown() {
                                  design_.polyphase, decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
     }
     decimationPosition_ += (design_.rate2 / outputRate_) * produced;
-    if (Emit(produced)) return true;
+    if (Emit(produced)) return;  // the stream has ended: nothing more to keep
     const std::int64_t consumed = std::min<std::int64_t>((decimationPosition_ - 1) / ratio, static_cast<std::int64_t>(half));
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
@@ -209,7 +208,6 @@ bool clResampler::StepDown() {
         }
     }
     decimationPosition_ -= ratio * consumed;
-    return false;
 }
 
 bool clResampler::Emit(int frames) {

@@ -197,20 +197,6 @@ TEST(ComplexFft, ForwardIsTheDftInBitReversedOrderAndTheInverseUndoesIt) {
     }
 }
 
-TEST(ComplexFft, HalfZeroFormIgnoresTheUpperHalf) {
-    for (std::size_t points : {8u, 64u, 2048u, 32768u}) {
-        std::vector<double> twiddles(points / 2);
-        FillComplexFftTwiddles(twiddles.data(), points);
-        std::vector<double> padded = RandomSignal(static_cast<int>(2 * points), 8);
-        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(points), padded.end(), 0.0);
-        std::vector<double> garbage = padded;
-        std::fill(garbage.begin() + static_cast<std::ptrdiff_t>(points), garbage.end(), 1e300);
-        ComplexFftForwardBitReversed(padded.data(), points, twiddles.data(), points);
-        ComplexFftForwardHalfZeroBitReversed(garbage.data(), points, twiddles.data(), points);
-        for (std::size_t i = 0; i < padded.size(); ++i) ASSERT_NEAR(garbage[i], padded[i], 1e-12) << points << " at " << i;
-    }
-}
-
 TEST(ComplexFft, SharesTheTablesOfALargerSize) {
     const std::size_t points = 512;
     std::vector<double> bigTable(4096 / 2), ownTable(points / 2);
