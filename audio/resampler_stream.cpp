@@ -248,7 +248,9 @@ void clResampler::Store(int firstFrame, int frames, int producedFrames) {
     if (frames <= 0) return;
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     const std::uint32_t valid = output_.Valid();
-    if (!output_.Resize(valid + static_cast<std::uint32_t>(producedFrames) * frameBytes, false, true)) {
+    // Grown only when short: shrinking it to fit would make the next call's sizing refill it.
+    const std::uint32_t room = valid + static_cast<std::uint32_t>(producedFrames) * frameBytes;
+    if (room > output_.Capacity() && !output_.Resize(room, false, true)) {
         failed_ = true;
         return;
     }
