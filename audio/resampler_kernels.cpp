@@ -74,6 +74,38 @@ template <int Width>
     }
 }
 
+// Two outputs of two adjacent channels at once, each over the taps of its own phase: the two
+// sums are independent, so their products overlap in the pipeline.
+[[gnu::always_inline]] inline void DotTwice(const PolyphaseTable& table, int phase0, const double* samples0,
+                                            int phase1, const double* samples1, double* out, std::ptrdiff_t plane) {
+    const int taps = table.taps;
+    const double* c0 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase0) * taps;
+    const double* c1 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase1) * taps;
+    Quad a0 = {0.0, 0.0, 0.0, 0.0}, a1 = a0, b0 = a0, b1 = a0;
+    int t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        a0 += LoadQuad(c0 + 2 * t) * LoadQuad(samples0 + 2 * t);
+        b0 += LoadQuad(c1 + 2 * t) * LoadQuad(samples1 + 2 * t);
+        a1 += LoadQuad(c0 + 2 * t + 4) * LoadQuad(samples0 + 2 * t + 4);
+        b1 += LoadQuad(c1 + 2 * t + 4) * LoadQuad(samples1 + 2 * t + 4);
+    }
+    if (t + 2 <= taps) {
+        a0 += LoadQuad(c0 + 2 * t) * LoadQuad(samples0 + 2 * t);
+        b0 += LoadQuad(c1 + 2 * t) * LoadQuad(samples1 + 2 * t);
+        t += 2;
+    }
+    const Quad a = a0 + a1, b = b0 + b1;
+    Pair first = {a[0] + a[2], a[1] + a[3]}, second = {b[0] + b[2], b[1] + b[3]};
+    if (t < taps) {
+        first += c0[2 * t] * LoadPair(samples0 + 2 * t);
+        second += c1[2 * t] * LoadPair(samples1 + 2 * t);
+    }
+    out[0] = first[0];
+    out[plane] = first[1];
+    out[1] = second[0];
+    out[plane + 1] = second[1];
+}
+
 template <int Width>
 [[gnu::always_inline]] inline void Interpolate(const double* history, int channels, std::int64_t first,
                                                const PolyphaseTable& table, int& phase, double* work,
@@ -81,7 +113,17 @@ template <int Width>
     const int cycle = static_cast<int>(table.order.size());
     std::int64_t q = first;
     int s = phase;
-    for (int p = 0; p < count; ++p) {
+    int p = 0;
+    if (Width == 2 && channels == 2) {
+        for (; p + 2 <= count; p += 2) {
+            const int s1 = s + 1 == cycle ? 0 : s + 1;
+            const std::int64_t q1 = q + table.step[s];
+            DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, work + p, plane);
+            q = q1 + table.step[s1];
+            s = s1 + 1 == cycle ? 0 : s1 + 1;
+        }
+    }
+    for (; p < count; ++p) {
         Dot<Width>(table, table.order[s], history + q, channels, work + p, plane);
         q += table.step[s];
         if (++s == cycle) s = 0;
