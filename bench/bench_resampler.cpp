@@ -234,7 +234,7 @@ void RegisterAll() {
             benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine)
                 ->UseManualTime()
                 ->Iterations(1)
-                ->Repetitions(engine == Engine::SamplerateBest ? 3 : 5)
+                ->Repetitions(engine == Engine::SamplerateBest ? 3 : 7)
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -279,6 +279,12 @@ int main(int argc, char** argv) {
             arguments.push_back(argv[i]);
         }
     }
+    // Repetitions of the engines take turns, so that a slow spell of the machine does not land
+    // on one engine only.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool chosen = false;
+    for (char* argument : arguments) chosen = chosen || std::strstr(argument, "random_interleaving") != nullptr;
+    if (!chosen) arguments.push_back(interleave.data());
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     RegisterAll();
