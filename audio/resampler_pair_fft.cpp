@@ -165,8 +165,10 @@ template <bool kForward, bool kHalfZero>
     for (std::size_t j = 0; j < half; j += 4) {
         const Complex4 w = TwiddlesAt(table, half, j);
         const Complex4 a = Load(re, im, j);
-        if constexpr (kForward) {
-            const Complex4 b = kHalfZero ? Complex4{Quad{}, Quad{}} : Load(re, im, j + half);
+        if constexpr (kForward && kHalfZero) {
+            Store(re, im, j + half, Mul(a, w));  // the lower half keeps its values
+        } else if constexpr (kForward) {
+            const Complex4 b = Load(re, im, j + half);
             Store(re, im, j, a + b);
             Store(re, im, j + half, Mul(a - b, w));
         } else {
