@@ -30,12 +30,24 @@ constexpr std::size_t kChunkPoints = 1024;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void Store(double* p, Vec v) { __builtin_memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline Vec SwapParts(Vec a) { return __builtin_shuffle(a, Lanes{1, 0, 3, 2}); }
-[[gnu::always_inline]] inline Vec RealParts(Vec a) { return __builtin_shuffle(a, Lanes{0, 0, 2, 2}); }
-[[gnu::always_inline]] inline Vec ImagParts(Vec a) { return __builtin_shuffle(a, Lanes{1, 1, 3, 3}); }
-[[gnu::always_inline]] inline Vec LowPoint(Vec a) { return __builtin_shuffle(a, Lanes{0, 1, 0, 1}); }
-[[gnu::always_inline]] inline Vec HighPoint(Vec a) { return __builtin_shuffle(a, Lanes{2, 3, 2, 3}); }
+[[gnu::always_inline]] inline void Store(double* p, Vec v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+[[gnu::always_inline]] inline Vec SwapParts(Vec a) {
+    return __builtin_shuffle(a, Lanes{1, 0, 3, 2});
+}
+[[gnu::always_inline]] inline Vec RealParts(Vec a) {
+    return __builtin_shuffle(a, Lanes{0, 0, 2, 2});
+}
+[[gnu::always_inline]] inline Vec ImagParts(Vec a) {
+    return __builtin_shuffle(a, Lanes{1, 1, 3, 3});
+}
+[[gnu::always_inline]] inline Vec LowPoint(Vec a) {
+    return __builtin_shuffle(a, Lanes{0, 1, 0, 1});
+}
+[[gnu::always_inline]] inline Vec HighPoint(Vec a) {
+    return __builtin_shuffle(a, Lanes{2, 3, 2, 3});
+}
 
 constexpr Vec kNegateReal = {-1.0, 1.0, -1.0, 1.0};
 constexpr Vec kNegateImag = {1.0, -1.0, 1.0, -1.0};
@@ -47,11 +59,16 @@ constexpr Vec kNegateHigh = {1.0, 1.0, -1.0, -1.0};
 [[gnu::always_inline]] inline Vec MulConj(Vec a, Vec w) {
     return a * RealParts(w) + SwapParts(a) * (ImagParts(w) * kNegateImag);
 }
-[[gnu::always_inline]] inline Vec MulMinusI(Vec a) { return SwapParts(a) * kNegateImag; }
-[[gnu::always_inline]] inline Vec MulPlusI(Vec a) { return SwapParts(a) * kNegateReal; }
+[[gnu::always_inline]] inline Vec MulMinusI(Vec a) {
+    return SwapParts(a) * kNegateImag;
+}
+[[gnu::always_inline]] inline Vec MulPlusI(Vec a) {
+    return SwapParts(a) * kNegateReal;
+}
 
 // Twiddles of points j and j + 1, `stride` table entries apart.
-[[gnu::always_inline]] inline Vec TwiddlePair(const double* twiddles, std::size_t j, std::size_t stride) {
+[[gnu::always_inline]] inline Vec TwiddlePair(const double* twiddles, std::size_t j,
+                                              std::size_t stride) {
     if (stride == 1) return Load(twiddles + 2 * j);
     const double* first = twiddles + 2 * j * stride;
     const double* second = first + 2 * stride;
@@ -59,7 +76,8 @@ constexpr Vec kNegateHigh = {1.0, 1.0, -1.0, -1.0};
 }
 
 // One radix-4 butterfly at offset j of a block of `length` points, forward and inverse.
-[[gnu::always_inline]] inline void ForwardButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2, Vec w3) {
+[[gnu::always_inline]] inline void ForwardButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2,
+                                                    Vec w3) {
     double* p1 = p0 + 2 * quarter;
     double* p2 = p1 + 2 * quarter;
     double* p3 = p2 + 2 * quarter;
@@ -71,7 +89,8 @@ constexpr Vec kNegateHigh = {1.0, 1.0, -1.0, -1.0};
     Store(p3, Mul(t1 - t3, w3));
 }
 
-[[gnu::always_inline]] inline void InverseButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2, Vec w3) {
+[[gnu::always_inline]] inline void InverseButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2,
+                                                    Vec w3) {
     double* p1 = p0 + 2 * quarter;
     double* p2 = p1 + 2 * quarter;
     double* p3 = p2 + 2 * quarter;
@@ -106,7 +125,8 @@ template <bool kForward>
             const Vec w1 = TwiddlePair(twiddles, j, stride);
             const Vec w2 = Mul(w1, w1);
             const Vec w3 = Mul(w2, w1);
-            for (std::size_t block = 0; block < points; block += length) butterfly(data + 2 * (block + j), w1, w2, w3);
+            for (std::size_t block = 0; block < points; block += length)
+                butterfly(data + 2 * (block + j), w1, w2, w3);
         }
         return;
     }
@@ -166,7 +186,8 @@ std::size_t ChunkLength(std::size_t points) {
     return length;
 }
 
-[[gnu::always_inline]] inline void Finish(double* data, std::size_t points, std::size_t last, bool forward) {
+[[gnu::always_inline]] inline void Finish(double* data, std::size_t points, std::size_t last,
+                                          bool forward) {
     if (last == 4) {
         if (forward) {
             ForwardFour(data, points);
@@ -180,9 +201,13 @@ std::size_t ChunkLength(std::size_t points) {
 
 }  // namespace
 
-int RealFftWorkAreaSize(int n) { return static_cast<int>(std::sqrt(static_cast<double>(n)) + 2); }
+int RealFftWorkAreaSize(int n) {
+    return static_cast<int>(std::sqrt(static_cast<double>(n)) + 2);
+}
 
-int RealFftTableSize(int n) { return n / 2; }
+int RealFftTableSize(int n) {
+    return n / 2;
+}
 
 void FillComplexFftTwiddles(double* twiddles, std::size_t points) {
     const double delta = 2.0 * std::numbers::pi / static_cast<double>(points);
@@ -200,11 +225,13 @@ namespace {
     const std::size_t chunk = ChunkLength(points);
     const std::size_t last = LastPassLength(points);
     std::size_t length = points;
-    for (; length > chunk; length /= 4) Pass<true>(data, points, length, twiddles, tablePoints / length);
+    for (; length > chunk; length /= 4)
+        Pass<true>(data, points, length, twiddles, tablePoints / length);
     const std::size_t group = std::max(length, chunk);
     for (std::size_t start = 0; start < points; start += group) {
         double* block = data + 2 * start;
-        for (std::size_t l = length; l > last; l /= 4) Pass<true>(block, group, l, twiddles, tablePoints / l);
+        for (std::size_t l = length; l > last; l /= 4)
+            Pass<true>(block, group, l, twiddles, tablePoints / l);
         Finish(block, group, last, true);
     }
 }
@@ -274,8 +301,8 @@ void BitReversePermute(double* data, std::size_t points) {
         for (std::size_t high = 0; high < edge; ++high) {
             for (std::size_t low = 0; low < edge; ++low) {
                 const std::size_t i = (high << (bits - kEdgeBits)) | (middle << kEdgeBits) | low;
-                const std::size_t j =
-                    (reversedEdge[low] << (bits - kEdgeBits)) | (reversedMiddle << kEdgeBits) | reversedEdge[high];
+                const std::size_t j = (reversedEdge[low] << (bits - kEdgeBits)) |
+                                      (reversedMiddle << kEdgeBits) | reversedEdge[high];
                 if (middle != reversedMiddle || i < j) SwapPoints(data, i, j);
             }
         }
@@ -290,7 +317,7 @@ struct RealTables {
     const double* twiddles;
     std::size_t twiddlePoints;  // complex size the twiddles were built for
     const double* cosines;
-    std::size_t cosineStride;   // table entries per cosine step of this n
+    std::size_t cosineStride;  // table entries per cosine step of this n
 };
 
 RealTables PrepareTables(int n, int* workArea, double* table) {

@@ -39,9 +39,9 @@ class clResampler {
     struct Lane {
         int firstChannel = 0;
         int width = 1;
-        std::vector<double> work;      // one plane of N values per channel, `plane` apart
+        std::vector<double> work;  // one plane of N values per channel, `plane` apart
         std::size_t plane = 0;
-        std::vector<double> carry;     // up: overlap; down: decimation input (interleaved by width)
+        std::vector<double> carry;  // up: overlap; down: decimation input (interleaved by width)
     };
 
     void PrepareBuffers();
@@ -74,9 +74,9 @@ class clResampler {
     int bytesPerSample_ = 0;
     bool ready_ = false;  // a design is prepared
 
-    std::vector<double> history_;   // up: interleaved input history
-    std::vector<double> input_;     // down: interleaved step input
-    std::vector<double> scratch_;   // interleaved output of one step
+    std::vector<double> history_;  // up: interleaved input history
+    std::vector<double> input_;    // down: interleaved step input
+    std::vector<double> scratch_;  // interleaved output of one step
 
     // Streaming state.
     bool startup_ = true;
@@ -87,11 +87,11 @@ class clResampler {
     std::int64_t framesWritten_ = 0;
     std::uint64_t totalInputBytes_ = 0;
     std::uint64_t totalOutputBytes_ = 0;
-    std::int64_t historyFrames_ = 0;  // up: H
-    std::int64_t readPosition_ = 0;   // up: r, in R1 units
-    int phase_ = 0;                   // up: s
-    int outputStart_ = 0;             // up: v
-    int stuffStart_ = 0;              // down: z
+    std::int64_t historyFrames_ = 0;       // up: H
+    std::int64_t readPosition_ = 0;        // up: r, in R1 units
+    int phase_ = 0;                        // up: s
+    int outputStart_ = 0;                  // up: v
+    int stuffStart_ = 0;                   // down: z
     std::int64_t decimationPosition_ = 0;  // down: r2, in R2 units
     int decimationPhase_ = 0;              // down: s2
 };

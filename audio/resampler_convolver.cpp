@@ -18,7 +18,9 @@ void clFftConvolver::Prepare(const std::vector<double>& filter) {
     pairFft_.Forward(pairSpectrumRe_.data(), pairSpectrumIm_.data());
 }
 
-void clFftConvolver::Release() { *this = clFftConvolver{}; }
+void clFftConvolver::Release() {
+    *this = clFftConvolver{};
+}
 
 void clFftConvolver::ConvolveSingle(double* block) {
     RealFft(size_, 1, block, realWork_.data(), realTable_.data());

@@ -8,7 +8,8 @@
 FactorialTable MakeFactorials() {
     FactorialTable factorials{};
     factorials[0] = 1.0;
-    for (std::size_t k = 1; k < factorials.size(); ++k) factorials[k] = factorials[k - 1] * static_cast<double>(k);
+    for (std::size_t k = 1; k < factorials.size(); ++k)
+        factorials[k] = factorials[k - 1] * static_cast<double>(k);
     return factorials;
 }
 
@@ -35,7 +36,8 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
     const int half = (length - 1) / 2;
     const double window0 = BesselI0(beta, factorials);
     const double span = static_cast<double>(length - 1) * (length - 1);
-    // The formula is even in i (sin is odd, so sin(x) / x is even bit for bit): one half serves both.
+    // The formula is even in i (sin is odd, so sin(x) / x is even bit for bit): one half serves
+    // both.
     for (int i = 0; i <= half; ++i) {
         const double x = 2.0 * std::numbers::pi * cutoff * i / rate;
         const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
@@ -60,7 +62,8 @@ PolyphaseTable MakePolyphaseTable(const std::vector<double>& filter, int phases)
     table.taps = length / phases + 1;
     table.coefficients.assign(static_cast<std::size_t>(phases) * table.taps, 0.0);
     for (int k = 0; k < length; ++k) {
-        table.coefficients[static_cast<std::size_t>(k % phases) * table.taps + k / phases] = filter[k];
+        table.coefficients[static_cast<std::size_t>(k % phases) * table.taps + k / phases] =
+            filter[k];
     }
     Double(table);
     return table;
@@ -88,7 +91,8 @@ int OddLength(double rate, double transition) {
 // M = 16384 k - 1 for the first k in 1, 2, 4, ... whose transition at `rate` is below 100 Hz.
 int LongLength(std::int64_t rate, double& transition) {
     for (std::int64_t k = 1;; k *= 2) {
-        transition = static_cast<double>(rate) * kResamplerLengthFactor / static_cast<double>(kFftBlock * k - 2);
+        transition = static_cast<double>(rate) * kResamplerLengthFactor /
+                     static_cast<double>(kFftBlock * k - 2);
         if (transition < kResamplerMaxTransitionHz) return static_cast<int>(kFftBlock * k - 1);
     }
 }
@@ -102,7 +106,8 @@ int FftSizeFor(int length) {
 // The long filter as the FFT stage wants it: N values, h(i) x 2 / N from index 0.
 std::vector<double> LongFilter(int length, int size, double rate, double cutoff, double gain,
                                const FactorialTable& factorials) {
-    std::vector<double> h = KaiserLowPass(length, rate, cutoff, gain, KaiserBeta(kResamplerAttenuationDb), factorials);
+    std::vector<double> h =
+        KaiserLowPass(length, rate, cutoff, gain, KaiserBeta(kResamplerAttenuationDb), factorials);
     std::vector<double> filter(size, 0.0);
     for (int i = 0; i < length; ++i) filter[i] = h[i] * 2.0 / size;
     return filter;
@@ -121,9 +126,9 @@ bool DesignUp(std::int64_t fin, std::int64_t fout, int channels, const Factorial
     d.polyphaseCutoff = static_cast<double>(transition) * 0.5 + static_cast<double>(fin / 2);
     d.polyphaseLength = OddLength(static_cast<double>(d.rate1), static_cast<double>(transition));
     const int phases = static_cast<int>(d.rate1 / fin);
-    const std::vector<double> h = KaiserLowPass(d.polyphaseLength, static_cast<double>(d.rate1), d.polyphaseCutoff,
-                                                static_cast<double>(phases), KaiserBeta(kResamplerAttenuationDb),
-                                                factorials);
+    const std::vector<double> h =
+        KaiserLowPass(d.polyphaseLength, static_cast<double>(d.rate1), d.polyphaseCutoff,
+                      static_cast<double>(phases), KaiserBeta(kResamplerAttenuationDb), factorials);
     d.polyphase = MakePolyphaseTable(h, phases);
 
     const std::int64_t u = d.rate1 / (o * fout);
@@ -142,7 +147,8 @@ bool DesignUp(std::int64_t fin, std::int64_t fout, int channels, const Factorial
     d.fftLength = LongLength(d.rate2, longTransition);
     d.fftCutoff = static_cast<double>(fin / 2);
     d.fftSize = FftSizeFor(d.fftLength);
-    d.fftFilter = LongFilter(d.fftLength, d.fftSize, static_cast<double>(d.rate2), d.fftCutoff, 1.0, factorials);
+    d.fftFilter = LongFilter(d.fftLength, d.fftSize, static_cast<double>(d.rate2), d.fftCutoff, 1.0,
+                             factorials);
     d.delayFrames = static_cast<double>(d.fftLength) * 0.5 / static_cast<double>(d.rate2 / fout);
     return true;
 }
@@ -157,7 +163,8 @@ void TrivialDecimation(std::int64_t fin, std::int64_t fout, ResamplerDesign& d) 
     d.polyphase.step = {static_cast<int>(fin / fout)};
 }
 
-bool DesignDown(std::int64_t fin, std::int64_t fout, const FactorialTable& factorials, ResamplerDesign& d) {
+bool DesignDown(std::int64_t fin, std::int64_t fout, const FactorialTable& factorials,
+                ResamplerDesign& d) {
     d.up = false;
     d.oversampling = OversamplingFor(fout / d.g);
     if (d.oversampling == 0) return false;
@@ -179,11 +186,12 @@ bool DesignDown(std::int64_t fin, std::int64_t fout, const FactorialTable& facto
     } else {
         const std::int64_t transition2 = d.rate1 / 2 - fin / 2;
         d.polyphaseCutoff = static_cast<double>(transition2) * 0.5 + static_cast<double>(fin / 2);
-        d.polyphaseLength = OddLength(static_cast<double>(d.rate2), static_cast<double>(transition2));
+        d.polyphaseLength =
+            OddLength(static_cast<double>(d.rate2), static_cast<double>(transition2));
         const int phases = static_cast<int>(d.rate2 / d.rate1);
-        const std::vector<double> h = KaiserLowPass(d.polyphaseLength, static_cast<double>(d.rate2),
-                                                    d.polyphaseCutoff, static_cast<double>(phases),
-                                                    KaiserBeta(kResamplerAttenuationDb), factorials);
+        const std::vector<double> h = KaiserLowPass(
+            d.polyphaseLength, static_cast<double>(d.rate2), d.polyphaseCutoff,
+            static_cast<double>(phases), KaiserBeta(kResamplerAttenuationDb), factorials);
         d.polyphase = MakePolyphaseTable(h, phases);
         const std::int64_t s = d.rate2 / fout;
         d.polyphase.order.resize(phases);
@@ -206,11 +214,14 @@ bool DesignDown(std::int64_t fin, std::int64_t fout, const FactorialTable& facto
 
 }  // namespace
 
-bool DesignResampler(std::int32_t inputRate, std::int32_t outputRate, int channels, ResamplerDesign& design) {
+bool DesignResampler(std::int32_t inputRate, std::int32_t outputRate, int channels,
+                     ResamplerDesign& design) {
     design = ResamplerDesign{};
     if (inputRate <= 0 || outputRate <= 0 || inputRate == outputRate || channels <= 0) return false;
     const FactorialTable factorials = MakeFactorials();
-    design.g = std::gcd(static_cast<std::int64_t>(inputRate), static_cast<std::int64_t>(outputRate));
-    if (inputRate < outputRate) return DesignUp(inputRate, outputRate, channels, factorials, design);
+    design.g =
+        std::gcd(static_cast<std::int64_t>(inputRate), static_cast<std::int64_t>(outputRate));
+    if (inputRate < outputRate)
+        return DesignUp(inputRate, outputRate, channels, factorials, design);
     return DesignDown(inputRate, outputRate, factorials, design);
 }

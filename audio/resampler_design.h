@@ -39,7 +39,9 @@ struct PolyphaseTable {
     std::vector<int> order;            // phase to use for each output of a cycle
     std::vector<int> step;             // input advance after each output of a cycle
 
-    double At(int phase, int tap) const { return coefficients[static_cast<std::size_t>(phase) * taps + tap]; }
+    double At(int phase, int tap) const {
+        return coefficients[static_cast<std::size_t>(phase) * taps + tap];
+    }
 };
 
 // Fills `doubled` from `coefficients`.
@@ -49,20 +51,21 @@ PolyphaseTable MakePolyphaseTable(const std::vector<double>& filter, int phases)
 
 struct ResamplerDesign {
     bool up = false;
-    std::int64_t g = 0;        // greatest common divisor of the rates
-    int oversampling = 1;      // O
-    std::int64_t rate1 = 0;    // R1
-    std::int64_t rate2 = 0;    // R2
-    int polyphaseLength = 0;   // L1 (up) or L2 (down)
-    int fftLength = 0;         // M
-    int fftSize = 0;           // N
+    std::int64_t g = 0;       // greatest common divisor of the rates
+    int oversampling = 1;     // O
+    std::int64_t rate1 = 0;   // R1
+    std::int64_t rate2 = 0;   // R2
+    int polyphaseLength = 0;  // L1 (up) or L2 (down)
+    int fftLength = 0;        // M
+    int fftSize = 0;          // N
     double fftCutoff = 0;
     double polyphaseCutoff = 0;
-    double delayFrames = 0;    // output frames of group delay, before truncation
+    double delayFrames = 0;  // output frames of group delay, before truncation
     PolyphaseTable polyphase;
     std::vector<double> fftFilter;  // N values before the transform: h(i) x 2 / N from index 0
 };
 
 // False when the ratio has no oversampling factor or an internal rate passes 32 bits. Equal
 // rates are not a design; callers pass them through.
-bool DesignResampler(std::int32_t inputRate, std::int32_t outputRate, int channels, ResamplerDesign& design);
+bool DesignResampler(std::int32_t inputRate, std::int32_t outputRate, int channels,
+                     ResamplerDesign& design);

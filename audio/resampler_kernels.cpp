@@ -30,8 +30,9 @@ using QuadLanes = long long __attribute__((vector_size(32)));
 // channels whose frames lie next to each other (stride 2) take two taps per vector, with the
 // coefficients read from the doubled table.
 template <int Width>
-[[gnu::always_inline]] inline void Dot(const PolyphaseTable& table, int phase, const double* samples,
-                                       std::ptrdiff_t stride, double* out, std::ptrdiff_t outStride) {
+[[gnu::always_inline]] inline void Dot(const PolyphaseTable& table, int phase,
+                                       const double* samples, std::ptrdiff_t stride, double* out,
+                                       std::ptrdiff_t outStride) {
     const int taps = table.taps;
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(phase) * taps;
     const double* coefficients = table.coefficients.data() + offset;
@@ -76,8 +77,10 @@ template <int Width>
 
 // Two outputs of two adjacent channels at once, each over the taps of its own phase: the two
 // sums are independent, so their products overlap in the pipeline.
-[[gnu::always_inline]] inline void DotTwice(const PolyphaseTable& table, int phase0, const double* samples0,
-                                            int phase1, const double* samples1, double* out, std::ptrdiff_t plane) {
+[[gnu::always_inline]] inline void DotTwice(const PolyphaseTable& table, int phase0,
+                                            const double* samples0, int phase1,
+                                            const double* samples1, double* out,
+                                            std::ptrdiff_t plane) {
     const int taps = table.taps;
     const double* c0 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase0) * taps;
     const double* c1 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase1) * taps;
@@ -107,9 +110,10 @@ template <int Width>
 }
 
 template <int Width>
-[[gnu::always_inline]] inline void Interpolate(const double* history, int channels, std::int64_t first,
-                                               const PolyphaseTable& table, int& phase, double* work,
-                                               std::ptrdiff_t plane, int count) {
+[[gnu::always_inline]] inline void Interpolate(const double* history, int channels,
+                                               std::int64_t first, const PolyphaseTable& table,
+                                               int& phase, double* work, std::ptrdiff_t plane,
+                                               int count) {
     const int cycle = static_cast<int>(table.order.size());
     std::int64_t q = first;
     int s = phase;
@@ -118,7 +122,8 @@ template <int Width>
         for (; p + 2 <= count; p += 2) {
             const int s1 = s + 1 == cycle ? 0 : s + 1;
             const std::int64_t q1 = q + table.step[s];
-            DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, work + p, plane);
+            DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, work + p,
+                     plane);
             q = q1 + table.step[s1];
             s = s1 + 1 == cycle ? 0 : s1 + 1;
         }
@@ -132,13 +137,15 @@ template <int Width>
 }
 
 template <int Width>
-[[gnu::always_inline]] inline int Decimate(const double* carry, std::int64_t first, std::int64_t limit,
-                                           const PolyphaseTable& table, int& phase, double* output, int channels) {
+[[gnu::always_inline]] inline int Decimate(const double* carry, std::int64_t first,
+                                           std::int64_t limit, const PolyphaseTable& table,
+                                           int& phase, double* output, int channels) {
     const int cycle = static_cast<int>(table.order.size());
     int s = phase;
     int p = 0;
     for (std::int64_t b = first; b < limit; ++p) {
-        Dot<Width>(table, table.order[s], carry + b * Width, Width, output + static_cast<std::ptrdiff_t>(p) * channels, 1);
+        Dot<Width>(table, table.order[s], carry + b * Width, Width,
+                   output + static_cast<std::ptrdiff_t>(p) * channels, 1);
         b += table.step[s];
         if (++s == cycle) s = 0;
     }
@@ -150,7 +157,8 @@ template <int Width>
 
 MP3_RESAMPLER_CLONES
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
-                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane, int count) {
+                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
+                      int count) {
     if (width == 2) {
         Interpolate<2>(history, channels, first, table, phase, work, plane, count);
     } else {
@@ -160,7 +168,9 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
 
 MP3_RESAMPLER_CLONES
 int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
-                  const PolyphaseTable& table, int& phase, double* output, int channels, int firstChannel) {
-    if (width == 2) return Decimate<2>(carry, first, limit, table, phase, output + firstChannel, channels);
+                  const PolyphaseTable& table, int& phase, double* output, int channels,
+                  int firstChannel) {
+    if (width == 2)
+        return Decimate<2>(carry, first, limit, table, phase, output + firstChannel, channels);
     return Decimate<1>(carry, first, limit, table, phase, output + firstChannel, channels);
 }

@@ -16,9 +16,11 @@
 // Up-sampling: `count` outputs of the interpolation stage into `work`, starting at sample
 // `first` of the history; `phase` walks the order and step tables and is advanced.
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
-                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane, int count);
+                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
+                      int count);
 
 // Down-sampling: one output per position b = first, first + step, ... while b < limit, read from
 // `carry` and written to output[p * channels + firstChannel ...]; returns the outputs made.
 int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
-                  const PolyphaseTable& table, int& phase, double* output, int channels, int firstChannel);
+                  const PolyphaseTable& table, int& phase, double* output, int channels,
+                  int firstChannel);

@@ -35,7 +35,9 @@ struct Complex4 {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void Store(double* p, Quad v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store(double* p, Quad v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 [[gnu::always_inline]] inline Complex4 Load(const double* re, const double* im, std::size_t i) {
     return {Load(re + i), Load(im + i)};
 }
@@ -43,27 +45,38 @@ struct Complex4 {
     Store(re + i, v.re);
     Store(im + i, v.im);
 }
-[[gnu::always_inline]] inline Complex4 operator+(Complex4 a, Complex4 b) { return {a.re + b.re, a.im + b.im}; }
-[[gnu::always_inline]] inline Complex4 operator-(Complex4 a, Complex4 b) { return {a.re - b.re, a.im - b.im}; }
+[[gnu::always_inline]] inline Complex4 operator+(Complex4 a, Complex4 b) {
+    return {a.re + b.re, a.im + b.im};
+}
+[[gnu::always_inline]] inline Complex4 operator-(Complex4 a, Complex4 b) {
+    return {a.re - b.re, a.im - b.im};
+}
 [[gnu::always_inline]] inline Complex4 Mul(Complex4 a, Complex4 w) {
     return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
 }
 [[gnu::always_inline]] inline Complex4 MulConj(Complex4 a, Complex4 w) {
     return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
 }
-[[gnu::always_inline]] inline Complex4 MulMinusI(Complex4 a) { return {a.im, -a.re}; }
-[[gnu::always_inline]] inline Complex4 MulPlusI(Complex4 a) { return {-a.im, a.re}; }
+[[gnu::always_inline]] inline Complex4 MulMinusI(Complex4 a) {
+    return {a.im, -a.re};
+}
+[[gnu::always_inline]] inline Complex4 MulPlusI(Complex4 a) {
+    return {-a.im, a.re};
+}
 
 struct Butterfly {
     Complex4 a0, a1, a2, a3;
 };
 
-[[gnu::always_inline]] inline Butterfly ForwardFour(Butterfly in, Complex4 w1, Complex4 w2, Complex4 w3) {
-    const Complex4 t0 = in.a0 + in.a2, t1 = in.a0 - in.a2, t2 = in.a1 + in.a3, t3 = MulMinusI(in.a1 - in.a3);
+[[gnu::always_inline]] inline Butterfly ForwardFour(Butterfly in, Complex4 w1, Complex4 w2,
+                                                    Complex4 w3) {
+    const Complex4 t0 = in.a0 + in.a2, t1 = in.a0 - in.a2, t2 = in.a1 + in.a3,
+                   t3 = MulMinusI(in.a1 - in.a3);
     return {t0 + t2, Mul(t0 - t2, w2), Mul(t1 + t3, w1), Mul(t1 - t3, w3)};
 }
 
-[[gnu::always_inline]] inline Butterfly InverseFour(Butterfly in, Complex4 w1, Complex4 w2, Complex4 w3) {
+[[gnu::always_inline]] inline Butterfly InverseFour(Butterfly in, Complex4 w1, Complex4 w2,
+                                                    Complex4 w3) {
     const Complex4 q1 = MulConj(in.a1, w2), q2 = MulConj(in.a2, w1), q3 = MulConj(in.a3, w3);
     const Complex4 s = in.a0 + q1, d = in.a0 - q1, e = q2 + q3, g = MulPlusI(q2 - q3);
     return {s + e, d + g, s - e, d - g};
@@ -80,15 +93,16 @@ struct Butterfly {
     r3 = __builtin_shuffle(t1, t3, QuadLanes{2, 3, 6, 7});
 }
 
-[[gnu::always_inline]] inline Complex4 TwiddlesAt(const double* table, std::size_t count, std::size_t j) {
+[[gnu::always_inline]] inline Complex4 TwiddlesAt(const double* table, std::size_t count,
+                                                  std::size_t j) {
     return {Load(table + j), Load(table + count + j)};
 }
 
 // One radix-4 pass over every block of `length` points in `span` points. In a cached group
 // each twiddle serves all blocks; over larger spans the blocks go one at a time (see real_fft).
 template <bool kForward, bool kHalfZero>
-[[gnu::always_inline]] inline void Pass(double* re, double* im, std::size_t span, std::size_t length,
-                                        const double* table) {
+[[gnu::always_inline]] inline void Pass(double* re, double* im, std::size_t span,
+                                        std::size_t length, const double* table) {
     const std::size_t quarter = length / 4;
     auto run = [&](std::size_t base, std::size_t j, Complex4 w1, Complex4 w2, Complex4 w3) {
         const std::size_t i0 = base + j, i1 = i0 + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
@@ -160,7 +174,8 @@ template <bool kForward>
 }
 
 template <bool kForward, bool kHalfZero>
-[[gnu::always_inline]] inline void Radix2Pass(double* re, double* im, std::size_t points, const double* table) {
+[[gnu::always_inline]] inline void Radix2Pass(double* re, double* im, std::size_t points,
+                                              const double* table) {
     const std::size_t half = points / 2;
     for (std::size_t j = 0; j < half; j += 4) {
         const Complex4 w = TwiddlesAt(table, half, j);
@@ -179,7 +194,9 @@ template <bool kForward, bool kHalfZero>
     }
 }
 
-std::size_t Log2(std::size_t value) { return static_cast<std::size_t>(__builtin_ctzll(value)); }
+std::size_t Log2(std::size_t value) {
+    return static_cast<std::size_t>(__builtin_ctzll(value));
+}
 
 }  // namespace
 
@@ -194,7 +211,8 @@ void clPairFft::Prepare(std::size_t points) {
         for (std::size_t p = 1; p <= powers; ++p) {
             double* part = table.data() + 2 * count * (p - 1);
             for (std::size_t j = 0; j < count; ++j) {
-                const double angle = 2.0 * std::numbers::pi * static_cast<double>(p * j) / static_cast<double>(length);
+                const double angle = 2.0 * std::numbers::pi * static_cast<double>(p * j) /
+                                     static_cast<double>(length);
                 part[j] = std::cos(angle);
                 part[count + j] = -std::sin(angle);
             }
@@ -205,10 +223,13 @@ void clPairFft::Prepare(std::size_t points) {
         fill(points, points / 2, 1);
         length /= 2;
     }
-    for (; length >= 16; length /= 4) fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
+    for (; length >= 16; length /= 4)
+        fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
 }
 
-const double* clPairFft::Twiddles(std::size_t length) const { return twiddles_[Log2(length)].data(); }
+const double* clPairFft::Twiddles(std::size_t length) const {
+    return twiddles_[Log2(length)].data();
+}
 
 // After the opening pass over everything, the passes of one block run before the next block's:
 // a block of 16384 points fits the second-level cache, so the passes below it no longer stream
@@ -228,18 +249,24 @@ template <bool kHalfZero>
     for (std::size_t start = 0; start < n; start += group) {
         std::size_t length = below;
         for (; length > group; length /= 4) {
-            if (start % length == 0) Pass<true, false>(re + start, im + start, length, length, Twiddles(length));
+            if (start % length == 0)
+                Pass<true, false>(re + start, im + start, length, length, Twiddles(length));
         }
-        for (; length >= 16; length /= 4) Pass<true, false>(re + start, im + start, group, length, Twiddles(length));
+        for (; length >= 16; length /= 4)
+            Pass<true, false>(re + start, im + start, group, length, Twiddles(length));
         LastPass<true>(re + start, im + start, group);
     }
 }
 
 MP3_PAIR_FFT_CLONES
-void clPairFft::Forward(double* re, double* im) const { RunForward<false>(re, im); }
+void clPairFft::Forward(double* re, double* im) const {
+    RunForward<false>(re, im);
+}
 
 MP3_PAIR_FFT_CLONES
-void clPairFft::ForwardHalfZero(double* re, double* im) const { RunForward<true>(re, im); }
+void clPairFft::ForwardHalfZero(double* re, double* im) const {
+    RunForward<true>(re, im);
+}
 
 MP3_PAIR_FFT_CLONES
 void clPairFft::Inverse(double* re, double* im) const {
@@ -254,7 +281,9 @@ void clPairFft::Inverse(double* re, double* im) const {
         }
         for (; length <= below; length *= 4) {
             const std::size_t end = start + group;
-            if (end % length == 0) Pass<false, false>(re + end - length, im + end - length, length, length, Twiddles(length));
+            if (end % length == 0)
+                Pass<false, false>(re + end - length, im + end - length, length, length,
+                                   Twiddles(length));
         }
     }
     if (radix2First_) {
@@ -268,7 +297,8 @@ void clPairFft::Inverse(double* re, double* im) const {
 // passes, the product and its first inverse passes while it sits in the first-level cache, and
 // each block below the opening pass is finished before the next one is touched.
 MP3_PAIR_FFT_CLONES
-void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe, const double* factorIm) const {
+void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
+                                 const double* factorIm) const {
     const std::size_t n = points_;
     std::size_t below = n;
     if (radix2First_) {
@@ -286,7 +316,8 @@ void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
         for (; length > group; length /= 4) {
             if (start % length == 0) Pass<true, false>(gRe, gIm, length, length, Twiddles(length));
         }
-        for (; length >= 16; length /= 4) Pass<true, false>(gRe, gIm, group, length, Twiddles(length));
+        for (; length >= 16; length /= 4)
+            Pass<true, false>(gRe, gIm, group, length, Twiddles(length));
         LastPass<true>(gRe, gIm, group);
         for (std::size_t i = 0; i < group; i += 4) {
             Store(gRe, gIm, i, Mul(Load(gRe, gIm, i), Load(factorRe + start, factorIm + start, i)));
@@ -297,7 +328,9 @@ void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
         }
         for (; length <= below; length *= 4) {
             const std::size_t end = start + group;
-            if (end % length == 0) Pass<false, false>(re + end - length, im + end - length, length, length, Twiddles(length));
+            if (end % length == 0)
+                Pass<false, false>(re + end - length, im + end - length, length, length,
+                                   Twiddles(length));
         }
     }
     if (radix2First_) {
@@ -308,7 +341,8 @@ void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
 }
 
 MP3_PAIR_FFT_CLONES
-void clPairFft::Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const {
+void clPairFft::Multiply(double* re, double* im, const double* factorRe,
+                         const double* factorIm) const {
     for (std::size_t i = 0; i < points_; i += 4) {
         Store(re, im, i, Mul(Load(re, im, i), Load(factorRe, factorIm, i)));
     }

@@ -21,7 +21,8 @@ class clPairFft {
     void ForwardHalfZero(double* re, double* im) const;
     void Inverse(double* re, double* im) const;
     // ForwardHalfZero, Multiply and Inverse in one, with better use of the caches.
-    void ConvolveHalfZero(double* re, double* im, const double* factorRe, const double* factorIm) const;
+    void ConvolveHalfZero(double* re, double* im, const double* factorRe,
+                          const double* factorIm) const;
     // (re, im) *= (factorRe, factorIm), bin by bin.
     void Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const;
 

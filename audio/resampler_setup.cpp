@@ -88,8 +88,8 @@ void clResampler::Align() {
         return;
     }
     const std::int64_t perOutput = design_.rate2 / outputRate_;
-    const std::int64_t delay = (table.taps + 1) * static_cast<std::int64_t>(table.phases) - shortCentre +
-                               longCentre * table.phases;
+    const std::int64_t delay = (table.taps + 1) * static_cast<std::int64_t>(table.phases) -
+                               shortCentre + longCentre * table.phases;
     decimationPosition_ = delay % perOutput;
     decimationPhase_ = PhaseAt(table, decimationPosition_);
     remainingDelay_ = delay / perOutput;

@@ -23,9 +23,11 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     clWaveFormat format = source.Format();
     format.SetRate(static_cast<std::uint32_t>(outputRate_));
-    const std::int64_t estimate = (static_cast<std::int64_t>(source.Valid() / frameBytes) + kFlushFrames) *
-                                  outputRate_ / inputRate_;
-    const std::uint64_t outputBytes = static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
+    const std::int64_t estimate =
+        (static_cast<std::int64_t>(source.Valid() / frameBytes) + kFlushFrames) * outputRate_ /
+        inputRate_;
+    const std::uint64_t outputBytes =
+        static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
     if (outputBytes > UINT32_MAX) return false;
     output_.Format() = format;
     if (!output_.Resize(static_cast<std::uint32_t>(outputBytes), false, false)) return false;
@@ -60,13 +62,15 @@ std::uint32_t clResampler::FramesNeeded() const {
     const int half = design_.fftSize / 2;
     const int o = design_.oversampling;
     if (!design_.up) return static_cast<std::uint32_t>((half - stuffStart_ - 1) / o + 1);
-    const double span = std::ceil(static_cast<double>(half) * inputRate_ / (static_cast<double>(o) * outputRate_));
+    const double span =
+        std::ceil(static_cast<double>(half) * inputRate_ / (static_cast<double>(o) * outputRate_));
     const double frames = span + 1.0 + design_.polyphase.taps - static_cast<double>(historyFrames_);
     return frames > 0 ? static_cast<std::uint32_t>(frames) : 0;
 }
 
 bool clResampler::RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames, bool last) {
-    const std::uint32_t frames = taken.Valid() / static_cast<std::uint32_t>(bytesPerSample_ * channels_);
+    const std::uint32_t frames =
+        taken.Valid() / static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     double* area = design_.up ? history_.data() + historyFrames_ * channels_ : input_.data();
     ReadStepInput(taken, neededFrames, area);
     if (design_.up) historyFrames_ += neededFrames;
@@ -80,7 +84,8 @@ bool clResampler::RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames
     return !failed_;
 }
 
-void clResampler::ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames, double* area) {
+void clResampler::ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames,
+                                double* area) {
     const std::size_t samples = taken.Valid() / static_cast<std::size_t>(bytesPerSample_);
     const std::size_t wanted = static_cast<std::size_t>(neededFrames) * channels_;
     const std::size_t count = std::min(samples, wanted);
@@ -99,7 +104,8 @@ void clResampler::StepUp() {
     const int half = design_.fftSize / 2;
     const int o = design_.oversampling;
     const std::int64_t phases = design_.rate1 / inputRate_;
-    const std::int64_t startFrame = ((readPosition_ - 1) * inputRate_ + design_.rate1) / design_.rate1;
+    const std::int64_t startFrame =
+        ((readPosition_ - 1) * inputRate_ + design_.rate1) / design_.rate1;
     const int startPhase = phase_;
     const int startOutput = outputStart_;
     int produced = 0;
@@ -112,16 +118,17 @@ void clResampler::StepUp() {
     readPosition_ += (inputRate_ / design_.g) * half / o;
     if (Emit(produced)) return;  // the stream has ended: nothing more to keep
     const std::int64_t consumed = (readPosition_ - 1) / phases;
-    std::copy(history_.begin() + consumed * channels_, history_.begin() + historyFrames_ * channels_,
-              history_.begin());
+    std::copy(history_.begin() + consumed * channels_,
+              history_.begin() + historyFrames_ * channels_, history_.begin());
     historyFrames_ -= consumed;
     readPosition_ -= phases * consumed;
 }
 
 void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
     const int size = design_.fftSize;
-    InterpolateBlock(history_.data(), channels_, lane.width, startFrame * channels_ + lane.firstChannel,
-                     design_.polyphase, phase_, lane.work.data(), lane.plane, size / 2);
+    InterpolateBlock(history_.data(), channels_, lane.width,
+                     startFrame * channels_ + lane.firstChannel, design_.polyphase, phase_,
+                     lane.work.data(), lane.plane, size / 2);
     Convolve(lane);
 }
 
@@ -189,17 +196,21 @@ void clResampler::StepDown() {
             for (std::size_t i = 0; i < half; ++i) carry[i * width] += work[i];
         }
         decimationPhase_ = startPhase;
-        const std::int64_t first = decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
-        produced = DecimateBlock(lane.carry.data(), lane.width, first, static_cast<std::int64_t>(half) + 1,
-                                 design_.polyphase, decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
+        const std::int64_t first =
+            decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
+        produced = DecimateBlock(lane.carry.data(), lane.width, first,
+                                 static_cast<std::int64_t>(half) + 1, design_.polyphase,
+                                 decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
     }
     decimationPosition_ += (design_.rate2 / outputRate_) * produced;
     if (Emit(produced)) return;  // the stream has ended: nothing more to keep
-    const std::int64_t consumed = std::min<std::int64_t>((decimationPosition_ - 1) / ratio, static_cast<std::int64_t>(half));
+    const std::int64_t consumed =
+        std::min<std::int64_t>((decimationPosition_ - 1) / ratio, static_cast<std::int64_t>(half));
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
         const std::size_t kept = (half - static_cast<std::size_t>(consumed) + taps + 1) * width;
-        const auto from = lane.carry.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
+        const auto from = lane.carry.begin() +
+                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
         std::copy(from, from + static_cast<std::ptrdiff_t>(kept), lane.carry.begin());
         for (std::size_t k = 0; k < width; ++k) {
             const double* tail = lane.work.data() + k * lane.plane + half;
@@ -211,9 +222,11 @@ void clResampler::StepDown() {
 }
 
 bool clResampler::Emit(int frames) {
-    const double expected = static_cast<double>(outputRate_) * static_cast<double>(framesRead_) / inputRate_;
+    const double expected =
+        static_cast<double>(outputRate_) * static_cast<double>(framesRead_) / inputRate_;
     const auto endFrames = [&](std::int64_t before) {
-        return static_cast<std::int64_t>(std::floor(expected) + 2.0 - static_cast<double>(framesWritten_) -
+        return static_cast<std::int64_t>(std::floor(expected) + 2.0 -
+                                         static_cast<double>(framesWritten_) -
                                          static_cast<double>(before));
     };
     if (!startup_) {

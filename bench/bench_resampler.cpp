@@ -37,7 +37,8 @@ struct RatePair {
     std::string Name() const { return std::to_string(fin) + "->" + std::to_string(fout); }
 };
 
-const RatePair kPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+const RatePair kPairs[] = {
+    {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
 const int kFftSizes[] = {32768, 65536, 131072};
 constexpr int kChannels = 2;
 constexpr std::size_t kBlockFrames = 8192;  // what a host typically hands over per call
@@ -45,7 +46,9 @@ constexpr std::size_t kBlockFrames = 8192;  // what a host typically hands over 
 double gSeconds = 60.0;
 std::map<std::string, std::vector<double>> gTimes;  // "pair engine" -> seconds per repetition
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // Music-like test material: a few tones across the band over quiet noise, stereo.
 const std::vector<double>& Signal(int rate) {
@@ -60,7 +63,8 @@ const std::vector<double>& Signal(int rate) {
         for (std::size_t i = 0; i < frames; ++i) {
             for (int c = 0; c < kChannels; ++c) {
                 double x = noise(generator);
-                for (double f : tones) x += 0.2 * std::sin(2.0 * std::numbers::pi * f * (i + 17.0 * c) / rate);
+                for (double f : tones)
+                    x += 0.2 * std::sin(2.0 * std::numbers::pi * f * (i + 17.0 * c) / rate);
                 signal[i * kChannels + c] = x;
             }
         }
@@ -81,7 +85,8 @@ const std::vector<float>& SignalAsFloat(int rate) {
 std::size_t RunOurs(const RatePair& pair) {
     const std::vector<double>& in = Signal(pair.fin);
     clWaveFormat format;
-    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0, 0, 64, 0});
+    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0,
+                                0, 64, 0});
     clResampler resampler;
     if (!resampler.Setup(format, pair.fout)) return 0;
     const std::size_t frames = in.size() / kChannels;
@@ -101,7 +106,8 @@ std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand) {
     const std::vector<double>& in = Signal(pair.fin);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    if (ourTransitionBand) quality.passband_end = 1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0);
+    if (ourTransitionBand)
+        quality.passband_end = 1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     const std::unique_ptr<soxr, decltype(&soxr_delete)> resampler(
@@ -114,7 +120,8 @@ std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand) {
     for (std::size_t position = 0; position < frames;) {
         const std::size_t count = std::min(kBlockFrames, frames - position);
         std::size_t used = 0, made = 0;
-        soxr_process(resampler.get(), in.data() + position * kChannels, count, &used, out.data(), room, &made);
+        soxr_process(resampler.get(), in.data() + position * kChannels, count, &used, out.data(),
+                     room, &made);
         position += used;
         produced += made;
     }
@@ -146,7 +153,9 @@ std::size_t RunSamplerate(const RatePair& pair) {
         if (src_process(resampler.get(), &data) != 0) return 0;
         position += data.input_frames_used;
         produced += static_cast<std::size_t>(data.output_frames_gen);
-        if (data.end_of_input != 0 && data.input_frames_used == count && data.output_frames_gen == 0) break;
+        if (data.end_of_input != 0 && data.input_frames_used == count &&
+            data.output_frames_gen == 0)
+            break;
     }
     return produced;
 }
@@ -155,10 +164,14 @@ enum class Engine { Ours, SoxrVhq, SoxrVhqOurBand, SamplerateBest };
 
 const char* EngineName(Engine engine) {
     switch (engine) {
-        case Engine::Ours: return "ours";
-        case Engine::SoxrVhq: return "soxr_vhq";
-        case Engine::SoxrVhqOurBand: return "soxr_vhq_tb";
-        case Engine::SamplerateBest: return "lsr_best";
+        case Engine::Ours:
+            return "ours";
+        case Engine::SoxrVhq:
+            return "soxr_vhq";
+        case Engine::SoxrVhqOurBand:
+            return "soxr_vhq_tb";
+        case Engine::SamplerateBest:
+            return "lsr_best";
     }
     return "";
 }
@@ -170,10 +183,18 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
         // waiting for the processor would land on whichever engine happened to be running.
         const std::clock_t start = std::clock();
         switch (engine) {
-            case Engine::Ours: produced = RunOurs(pair); break;
-            case Engine::SoxrVhq: produced = RunSoxr(pair, false); break;
-            case Engine::SoxrVhqOurBand: produced = RunSoxr(pair, true); break;
-            case Engine::SamplerateBest: produced = RunSamplerate(pair); break;
+            case Engine::Ours:
+                produced = RunOurs(pair);
+                break;
+            case Engine::SoxrVhq:
+                produced = RunSoxr(pair, false);
+                break;
+            case Engine::SoxrVhqOurBand:
+                produced = RunSoxr(pair, true);
+                break;
+            case Engine::SamplerateBest:
+                produced = RunSamplerate(pair);
+                break;
         }
         const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
@@ -181,8 +202,9 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
         benchmark::DoNotOptimize(produced);
     }
     if (produced == 0) state.SkipWithError("conversion failed");
-    state.counters["ns_per_sample_ch"] = benchmark::Counter(
-        static_cast<double>(produced * kChannels), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample_ch"] =
+        benchmark::Counter(static_cast<double>(produced * kChannels),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Forward transforms of n reals. Ours works in place, so its data is refilled now and then
@@ -215,7 +237,8 @@ void BenchFft(benchmark::State& state, int n, bool ours) {
         state.SetIterationTime(elapsed);
         total += elapsed;
     }
-    gTimes["fft" + std::to_string(n) + (ours ? " ours" : " fftw")].push_back(total / static_cast<double>(state.iterations()));
+    gTimes["fft" + std::to_string(n) + (ours ? " ours" : " fftw")].push_back(
+        total / static_cast<double>(state.iterations()));
     fftw_destroy_plan(plan);
     fftw_free(spectrum);
 }
@@ -229,7 +252,8 @@ double Median(std::vector<double> values) {
 void RegisterAll() {
     for (const RatePair& pair : kPairs) {
         SignalAsFloat(pair.fin);  // made now, outside every timing
-        for (Engine engine : {Engine::Ours, Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
+        for (Engine engine :
+             {Engine::Ours, Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
             const std::string name = "convert/" + pair.Name() + "/" + EngineName(engine);
             benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine)
                 ->UseManualTime()
@@ -250,16 +274,19 @@ void RegisterAll() {
     }
 }
 
-void PrintRatio(const std::string& label, const std::string& ours, const std::string& peer, const char* peerName) {
+void PrintRatio(const std::string& label, const std::string& ours, const std::string& peer,
+                const char* peerName) {
     const auto a = gTimes.find(ours), b = gTimes.find(peer);
     if (a == gTimes.end() || b == gTimes.end()) return;
-    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName, Median(a->second) / Median(b->second));
+    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName,
+                Median(a->second) / Median(b->second));
 }
 
 void PrintRatios() {
     for (const RatePair& pair : kPairs) {
         for (Engine peer : {Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
-            PrintRatio(pair.Name(), pair.Name() + " ours", pair.Name() + " " + EngineName(peer), EngineName(peer));
+            PrintRatio(pair.Name(), pair.Name() + " ours", pair.Name() + " " + EngineName(peer),
+                       EngineName(peer));
         }
     }
     for (int n : kFftSizes) {
@@ -283,7 +310,8 @@ int main(int argc, char** argv) {
     // on one engine only.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool chosen = false;
-    for (char* argument : arguments) chosen = chosen || std::strstr(argument, "random_interleaving") != nullptr;
+    for (char* argument : arguments)
+        chosen = chosen || std::strstr(argument, "random_interleaving") != nullptr;
     if (!chosen) arguments.push_back(interleave.data());
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());

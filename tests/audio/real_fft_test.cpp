@@ -14,8 +14,11 @@ using Complex = std::complex<double>;
 
 // Tables as a caller of RealFft keeps them.
 struct FftTables {
-    explicit FftTables(int largestN) : work(RealFftWorkAreaSize(largestN), 0), table(RealFftTableSize(largestN)) {}
-    void Run(int n, int direction, std::vector<double>& data) { RealFft(n, direction, data.data(), work.data(), table.data()); }
+    explicit FftTables(int largestN)
+        : work(RealFftWorkAreaSize(largestN), 0), table(RealFftTableSize(largestN)) {}
+    void Run(int n, int direction, std::vector<double>& data) {
+        RealFft(n, direction, data.data(), work.data(), table.data());
+    }
     std::vector<int> work;
     std::vector<double> table;
 };
@@ -34,7 +37,8 @@ std::vector<Complex> DirectDft(const std::vector<Complex>& x) {
     for (std::size_t k = 0; k < n; ++k) {
         Complex sum = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            sum += x[j] * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / n);
+            sum += x[j] *
+                   std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / n);
         }
         spectrum[k] = sum;
     }
@@ -76,7 +80,8 @@ TEST_P(RealFftSizes, InverseOfForwardIsHalfNTimesTheInput) {
     FftTables tables(n);
     tables.Run(n, 1, data);
     tables.Run(n, -1, data);
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(data[i], signal[i] * n / 2, 1e-13 * n * std::log2(n + 1.0)) << i;
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(data[i], signal[i] * n / 2, 1e-13 * n * std::log2(n + 1.0)) << i;
 }
 
 TEST_P(RealFftSizes, SpectrumProductIsHalfNTimesTheCircularConvolution) {
@@ -102,7 +107,8 @@ TEST_P(RealFftSizes, SpectrumProductIsHalfNTimesTheCircularConvolution) {
     for (int i = 0; i < n; ++i) ASSERT_NEAR(product[i], expected[i] * n / 2, 1e-11 * n) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallSizes, RealFftSizes, ::testing::Values(2, 4, 8, 16, 32, 64, 128, 512, 2048, 4096));
+INSTANTIATE_TEST_SUITE_P(SmallSizes, RealFftSizes,
+                         ::testing::Values(2, 4, 8, 16, 32, 64, 128, 512, 2048, 4096));
 
 TEST(RealFft, ImpulseGivesAFlatSpectrum) {
     for (int n : {4, 64, 32768}) {
@@ -137,7 +143,8 @@ TEST(RealFft, LargeSizesRoundTripAccurately) {
         tables.Run(n, 1, data);
         tables.Run(n, -1, data);
         double worst = 0;
-        for (int i = 0; i < n; ++i) worst = std::max(worst, std::abs(data[i] / (n / 2) - signal[i]));
+        for (int i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(data[i] / (n / 2) - signal[i]));
         EXPECT_LT(worst, 1e-14) << n;
     }
 }
@@ -175,7 +182,8 @@ TEST(ComplexFft, ForwardIsTheDftInBitReversedOrderAndTheInverseUndoesIt) {
     for (std::size_t points : {1u, 2u, 4u, 8u, 32u, 128u, 2048u, 8192u}) {
         std::vector<double> interleaved = RandomSignal(static_cast<int>(2 * points), 21);
         std::vector<Complex> input(points);
-        for (std::size_t i = 0; i < points; ++i) input[i] = {interleaved[2 * i], interleaved[2 * i + 1]};
+        for (std::size_t i = 0; i < points; ++i)
+            input[i] = {interleaved[2 * i], interleaved[2 * i + 1]};
         std::vector<double> twiddles(points / 2 + 1);
         FillComplexFftTwiddles(twiddles.data(), points);
 
@@ -186,7 +194,8 @@ TEST(ComplexFft, ForwardIsTheDftInBitReversedOrderAndTheInverseUndoesIt) {
         if (points <= 2048) {
             const std::vector<Complex> expected = DirectDft(input);
             for (std::size_t k = 0; k < points; ++k) {
-                ASSERT_NEAR(std::abs(Complex(natural[2 * k], natural[2 * k + 1]) - expected[k]), 0.0, 1e-12 * points)
+                ASSERT_NEAR(std::abs(Complex(natural[2 * k], natural[2 * k + 1]) - expected[k]),
+                            0.0, 1e-12 * points)
                     << points << " bin " << k;
             }
         }

@@ -68,7 +68,8 @@ TEST(ResamplerDesign, StepTablesAdvanceByTheRatioOverACycle) {
             const long long sum = std::accumulate(step.begin(), step.end(), 0LL);
             const long long reduced = c.fin / std::gcd(c.fin, c.fout);
             if (c.up) {
-                EXPECT_EQ(step.size(), static_cast<std::size_t>(d.polyphase.phases) * d.oversampling);
+                EXPECT_EQ(step.size(),
+                          static_cast<std::size_t>(d.polyphase.phases) * d.oversampling);
                 EXPECT_EQ(sum, channels * reduced);
             } else {
                 EXPECT_EQ(step.size(), static_cast<std::size_t>(d.polyphase.phases));
@@ -84,7 +85,7 @@ TEST(ResamplerDesign, StepTablesAdvanceByTheRatioOverACycle) {
 
 TEST(ResamplerDesign, UnsupportedRatiosAndOversizedRatesFail) {
     ResamplerDesign d;
-    EXPECT_FALSE(DesignResampler(8005, 48000, 2, d));   // 8005 / 5 = 1601: no factor 2 or 3
+    EXPECT_FALSE(DesignResampler(8005, 48000, 2, d));  // 8005 / 5 = 1601: no factor 2 or 3
     EXPECT_FALSE(DesignResampler(48000, 8005, 2, d));
     EXPECT_FALSE(DesignResampler(33561, 192000, 2, d));  // R1 = 11187 x 192000 passes 2^31 - 1
     EXPECT_FALSE(DesignResampler(48001, 48000, 2, d));   // R2 = 48001 x 48000 passes 2^31 - 1
@@ -98,12 +99,14 @@ TEST(KaiserWindow, BetaAndBesselFunctionFollowTheirFormulas) {
     const FactorialTable factorials = MakeFactorials();
     EXPECT_DOUBLE_EQ(factorials[15], 1307674368000.0);
     EXPECT_DOUBLE_EQ(BesselI0(0.0, factorials), 1.0);
-    for (double x : {0.5, 1.0, 3.0, 6.0}) EXPECT_NEAR(BesselI0(x, factorials), std::cyl_bessel_i(0.0, x), 1e-12 * x * x);
+    for (double x : {0.5, 1.0, 3.0, 6.0})
+        EXPECT_NEAR(BesselI0(x, factorials), std::cyl_bessel_i(0.0, x), 1e-12 * x * x);
 }
 
 TEST(KaiserWindow, LowPassIsSymmetricWithTheRequestedGain) {
     const FactorialTable factorials = MakeFactorials();
-    const std::vector<double> h = KaiserLowPass(1595, 7056000.0, 47025.0, 160.0, KaiserBeta(170.0), factorials);
+    const std::vector<double> h =
+        KaiserLowPass(1595, 7056000.0, 47025.0, 160.0, KaiserBeta(170.0), factorials);
     ASSERT_EQ(h.size(), 1595u);
     EXPECT_DOUBLE_EQ(h[797], 160.0 * 2.0 * 47025.0 / 7056000.0);
     for (std::size_t i = 0; i < h.size(); ++i) ASSERT_DOUBLE_EQ(h[i], h[h.size() - 1 - i]);

@@ -21,7 +21,8 @@ struct Pair {
     int fin, fout;
 };
 
-const Pair kPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+const Pair kPairs[] = {
+    {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
 
 constexpr double kSeconds = 1.0;
 
@@ -36,7 +37,8 @@ double EdgeSeconds(int fin, int fout) {
 
 std::vector<double> Tone(int rate, double frequency) {
     std::vector<double> signal(static_cast<std::size_t>(kSeconds * rate));
-    for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = std::sin(2.0 * std::numbers::pi * frequency * i / rate);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(2.0 * std::numbers::pi * frequency * i / rate);
     return signal;
 }
 
@@ -47,12 +49,14 @@ struct Fit {
     double signalPower = 0, residualPower = 0, residualPeak = 0;
 };
 
-Fit FitTones(const std::vector<double>& y, int rate, double edgeSeconds, const std::vector<double>& frequencies) {
+Fit FitTones(const std::vector<double>& y, int rate, double edgeSeconds,
+             const std::vector<double>& frequencies) {
     const std::size_t begin = static_cast<std::size_t>(edgeSeconds * rate);
     const std::size_t end = y.size() - begin;
     const std::size_t k = 2 * frequencies.size();
     auto basis = [&](std::size_t j, std::size_t n) {
-        const double phase = 2.0 * std::numbers::pi * frequencies[j / 2] * static_cast<double>(n) / rate;
+        const double phase =
+            2.0 * std::numbers::pi * frequencies[j / 2] * static_cast<double>(n) / rate;
         return j % 2 == 0 ? std::sin(phase) : std::cos(phase);
     };
     std::vector<double> normal(k * (k + 1), 0.0);
@@ -67,11 +71,13 @@ Fit FitTones(const std::vector<double>& y, int rate, double edgeSeconds, const s
         for (std::size_t row = 0; row < k; ++row) {
             if (row == col) continue;
             const double factor = normal[row * (k + 1) + col] / normal[col * (k + 1) + col];
-            for (std::size_t c = col; c <= k; ++c) normal[row * (k + 1) + c] -= factor * normal[col * (k + 1) + c];
+            for (std::size_t c = col; c <= k; ++c)
+                normal[row * (k + 1) + c] -= factor * normal[col * (k + 1) + c];
         }
     }
     std::vector<double> coefficient(k);
-    for (std::size_t a = 0; a < k; ++a) coefficient[a] = normal[a * (k + 1) + k] / normal[a * (k + 1) + a];
+    for (std::size_t a = 0; a < k; ++a)
+        coefficient[a] = normal[a * (k + 1) + k] / normal[a * (k + 1) + a];
     Fit fit;
     for (std::size_t j = 0; j < frequencies.size(); ++j) {
         fit.sine.push_back(coefficient[2 * j]);
@@ -87,7 +93,9 @@ Fit FitTones(const std::vector<double>& y, int rate, double edgeSeconds, const s
     return fit;
 }
 
-double Db(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-300)); }
+double Db(double amplitude) {
+    return 20.0 * std::log10(std::max(amplitude, 1e-300));
+}
 
 class ResamplerQuality : public ::testing::TestWithParam<Pair> {};
 
@@ -98,7 +106,8 @@ TEST_P(ResamplerQuality, StopBandIsBelowMinus160DbFs) {
     double stopBandDb = 0;
     if (p.fin > p.fout) {
         // A tone between the two Nyquist frequencies must vanish.
-        const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 1, Tone(p.fin, (p.fin / 2 + p.fout / 2) / 2.0));
+        const std::vector<double> out =
+            ConvertDoubles(p.fin, p.fout, 1, Tone(p.fin, (p.fin / 2 + p.fout / 2) / 2.0));
         const Fit fit = FitTones(out, p.fout, EdgeSeconds(p.fin, p.fout), {1000.0});
         stopBandDb = Db(fit.residualPeak + std::hypot(fit.sine[0], fit.cosine[0]));
     } else {
@@ -123,7 +132,8 @@ TEST_P(ResamplerQuality, PassBandTonesKeepAtLeast150DbSnr) {
         const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 2, [&] {
             const std::vector<double> mono = Tone(p.fin, tone);
             std::vector<double> stereo(2 * mono.size());
-            for (std::size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+            for (std::size_t i = 0; i < mono.size(); ++i)
+                stereo[2 * i] = stereo[2 * i + 1] = mono[i];
             return stereo;
         }());
         for (int channel = 0; channel < 2; ++channel) {
@@ -131,17 +141,20 @@ TEST_P(ResamplerQuality, PassBandTonesKeepAtLeast150DbSnr) {
             for (std::size_t i = 0; i < y.size(); ++i) y[i] = out[2 * i + channel];
             const Fit fit = FitTones(y, p.fout, EdgeSeconds(p.fin, p.fout), {tone});
             const double snr = 10.0 * std::log10(fit.signalPower / fit.residualPower);
-            if (channel == 0) std::printf("quality %d->%d tone %.0f Hz SNR %.1f dB\n", p.fin, p.fout, tone, snr);
+            if (channel == 0)
+                std::printf("quality %d->%d tone %.0f Hz SNR %.1f dB\n", p.fin, p.fout, tone, snr);
             EXPECT_GE(snr, 150.0) << tone << " Hz, channel " << channel;
             EXPECT_NEAR(fit.sine[0], 1.0, 1e-6) << tone << " Hz";
-            EXPECT_NEAR(std::atan2(fit.cosine[0], fit.sine[0]), 0.0, 1e-7) << tone << " Hz: the output is delayed";
+            EXPECT_NEAR(std::atan2(fit.cosine[0], fit.sine[0]), 0.0, 1e-7)
+                << tone << " Hz: the output is delayed";
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(MainPairs, ResamplerQuality, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<Pair>& info) {
-                             return std::to_string(info.param.fin) + "to" + std::to_string(info.param.fout);
+                             return std::to_string(info.param.fin) + "to" +
+                                    std::to_string(info.param.fout);
                          });
 
 }  // namespace

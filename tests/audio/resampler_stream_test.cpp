@@ -13,7 +13,8 @@ namespace {
 
 using namespace resampler_test;
 
-const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+const int kRates[] = {8000,  11025, 12000, 16000, 22050,  24000, 32000,
+                      44100, 48000, 88200, 96000, 176400, 192000};
 
 std::vector<double> Noise(std::size_t samples, unsigned seed) {
     std::mt19937 generator(seed);
@@ -32,14 +33,17 @@ TEST(ResamplerStream, ExactLengthAndIdenticalOutputInEveryBlocking) {
         for (int fout : kRates) {
             if (fin == fout) continue;
             SCOPED_TRACE(::testing::Message() << fin << " -> " << fout);
-            const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, static_cast<std::uint32_t>(fin), 64);
+            const clWaveFormat format =
+                MakeFormat(kWaveTagFloat, 2, static_cast<std::uint32_t>(fin), 64);
             clResampler prepared;
             ASSERT_TRUE(prepared.Setup(format, fout));
-            const std::size_t expected = frames * static_cast<std::size_t>(fout) / static_cast<std::size_t>(fin);
+            const std::size_t expected =
+                frames * static_cast<std::size_t>(fout) / static_cast<std::size_t>(fin);
             std::vector<std::uint8_t> first;
             for (Blocks blocks : {Blocks::Whole, Blocks::Fixed4096, Blocks::Random}) {
                 clResampler resampler = prepared;
-                const std::vector<std::uint8_t> out = Convert(resampler, format, input, blocks, fin + fout);
+                const std::vector<std::uint8_t> out =
+                    Convert(resampler, format, input, blocks, fin + fout);
                 ASSERT_EQ(out.size(), expected * 2 * sizeof(double));
                 if (blocks == Blocks::Whole) {
                     first = out;
@@ -55,8 +59,8 @@ struct Pair {
     int fin, fout;
 };
 
-const Pair kMainPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000},
-                           {8000, 48000},  {192000, 48000}};
+const Pair kMainPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100},
+                           {44100, 32000}, {8000, 48000},  {192000, 48000}};
 
 // An impulse at an input frame that falls on an output frame comes out exactly there, with a
 // symmetric (linear-phase) response around it: no delay, no offset.
@@ -71,7 +75,9 @@ TEST(ResamplerStream, ImpulsesComeOutAlignedWithTheirInputFrame) {
             signal[inFrame] = 1.0;
             const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 1, signal);
             ASSERT_EQ(out.size(), signal.size() * p.fout / p.fin);
-            const auto peak = std::max_element(out.begin(), out.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+            const auto peak = std::max_element(out.begin(), out.end(), [](double a, double b) {
+                return std::abs(a) < std::abs(b);
+            });
             EXPECT_EQ(static_cast<std::size_t>(peak - out.begin()), outFrame);
             if (multiple == 0) continue;
             for (std::size_t j = 1; j < 200; ++j) {
@@ -83,7 +89,8 @@ TEST(ResamplerStream, ImpulsesComeOutAlignedWithTheirInputFrame) {
 
 TEST(ResamplerStream, ExampleLengths) {
     // 44100 frames are one second: exactly 48000 frames come out.
-    EXPECT_EQ(ConvertDoubles(44100, 48000, 2, Noise(2 * 44100, 1), Blocks::Random).size(), 2u * 48000);
+    EXPECT_EQ(ConvertDoubles(44100, 48000, 2, Noise(2 * 44100, 1), Blocks::Random).size(),
+              2u * 48000);
     EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1000, 2)).size(), 918u);
     EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1, 2)).size(), 0u);
     EXPECT_EQ(ConvertDoubles(44100, 48000, 3, Noise(3 * 777, 3), Blocks::Random).size(), 3u * 845);
@@ -169,11 +176,13 @@ TEST(ResamplerStream, IntegerOutputClipsAtFullScale) {
 // 8-bit silence is 0x80: flushing with 0 would pull the tail of the stream down.
 TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
     for (const Pair& p : {Pair{44100, 48000}, Pair{48000, 44100}}) {
-        const clWaveFormat format = MakeFormat(kWaveTagPcm, 2, static_cast<std::uint32_t>(p.fin), 8);
+        const clWaveFormat format =
+            MakeFormat(kWaveTagPcm, 2, static_cast<std::uint32_t>(p.fin), 8);
         clResampler resampler;
         ASSERT_TRUE(resampler.Setup(format, p.fout));
         const std::vector<std::uint8_t> silence(2 * 3000, 0x80);
-        const std::vector<std::uint8_t> out = Convert(resampler, format, silence, Blocks::Fixed4096);
+        const std::vector<std::uint8_t> out =
+            Convert(resampler, format, silence, Blocks::Fixed4096);
         ASSERT_EQ(out.size(), 2u * (3000 * static_cast<std::size_t>(p.fout) / p.fin));
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x80; }));
     }

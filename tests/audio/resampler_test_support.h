@@ -15,7 +15,8 @@ namespace resampler_test {
 
 enum class Blocks { Whole, Fixed4096, Random };
 
-inline clWaveFormat MakeFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+inline clWaveFormat MakeFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                               std::uint16_t bits) {
     clWaveFormat format;
     format.Set(WaveFormatRecord{tag, channels, rate, 0, 0, bits, 0});
     return format;
@@ -23,7 +24,8 @@ inline clWaveFormat MakeFormat(std::uint16_t tag, std::uint16_t channels, std::u
 
 // Feeds `bytes` (whole frames of `format`) and returns every byte the converter emits.
 inline std::vector<std::uint8_t> Convert(clResampler& resampler, const clWaveFormat& format,
-                                         const std::vector<std::uint8_t>& bytes, Blocks blocks, unsigned seed = 1) {
+                                         const std::vector<std::uint8_t>& bytes, Blocks blocks,
+                                         unsigned seed = 1) {
     const std::uint32_t frameBytes = format.Record().nBlockAlign;
     const std::size_t frames = bytes.size() / frameBytes;
     std::mt19937 generator(seed);
@@ -36,8 +38,8 @@ inline std::vector<std::uint8_t> Convert(clResampler& resampler, const clWaveFor
         if (blocks == Blocks::Fixed4096) count = std::min<std::size_t>(count, 4096);
         if (blocks == Blocks::Random) count = std::min(count, randomFrames(generator));
         const bool final = position + count == frames;
-        clAudioBuffer block(bytes.data() + position * frameBytes, static_cast<std::uint32_t>(count * frameBytes),
-                            format);
+        clAudioBuffer block(bytes.data() + position * frameBytes,
+                            static_cast<std::uint32_t>(count * frameBytes), format);
         if (!resampler.Process(block, final)) return {};
         const clAudioBuffer& output = resampler.Output();
         out.insert(out.end(), output.Data(), output.Data() + output.Valid());
@@ -55,12 +57,14 @@ inline std::vector<std::uint8_t> AsBytes(const std::vector<double>& samples) {
 
 inline std::vector<double> AsDoubles(const std::vector<std::uint8_t>& bytes) {
     std::vector<double> samples(bytes.size() / sizeof(double));
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
     return samples;
 }
 
 // Converts interleaved 64-bit float samples in one block.
-inline std::vector<double> ConvertDoubles(int fin, int fout, int channels, const std::vector<double>& samples,
+inline std::vector<double> ConvertDoubles(int fin, int fout, int channels,
+                                          const std::vector<double>& samples,
                                           Blocks blocks = Blocks::Whole) {
     const clWaveFormat format = MakeFormat(kWaveTagFloat, static_cast<std::uint16_t>(channels),
                                            static_cast<std::uint32_t>(fin), 64);
