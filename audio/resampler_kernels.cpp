@@ -79,8 +79,8 @@ template <int Width>
 // sums are independent, so their products overlap in the pipeline.
 [[gnu::always_inline]] inline void DotTwice(const PolyphaseTable& table, int phase0,
                                             const double* samples0, int phase1,
-                                            const double* samples1, double* out,
-                                            std::ptrdiff_t plane) {
+                                            const double* samples1, double* out0, double* out1,
+                                            std::ptrdiff_t channelStride) {
     const int taps = table.taps;
     const double* c0 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase0) * taps;
     const double* c1 = table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(phase1) * taps;
@@ -103,10 +103,10 @@ template <int Width>
         first += c0[2 * t] * LoadPair(samples0 + 2 * t);
         second += c1[2 * t] * LoadPair(samples1 + 2 * t);
     }
-    out[0] = first[0];
-    out[plane] = first[1];
-    out[1] = second[0];
-    out[plane + 1] = second[1];
+    out0[0] = first[0];
+    out0[channelStride] = first[1];
+    out1[0] = second[0];
+    out1[channelStride] = second[1];
 }
 
 template <int Width>
@@ -123,7 +123,7 @@ template <int Width>
             const int s1 = s + 1 == cycle ? 0 : s + 1;
             const std::int64_t q1 = q + table.step[s];
             DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, work + p,
-                     plane);
+                     work + p + 1, plane);
             q = q1 + table.step[s1];
             s = s1 + 1 == cycle ? 0 : s1 + 1;
         }
@@ -143,7 +143,20 @@ template <int Width>
     const int cycle = static_cast<int>(table.order.size());
     int s = phase;
     int p = 0;
-    for (std::int64_t b = first; b < limit; ++p) {
+    std::int64_t b = first;
+    if constexpr (Width == 2) {
+        for (;; p += 2) {
+            const int s1 = s + 1 == cycle ? 0 : s + 1;
+            const std::int64_t b1 = b + table.step[s];
+            if (b1 >= limit) break;
+            DotTwice(table, table.order[s], carry + b * 2, table.order[s1], carry + b1 * 2,
+                     output + static_cast<std::ptrdiff_t>(p) * channels,
+                     output + static_cast<std::ptrdiff_t>(p + 1) * channels, 1);
+            b = b1 + table.step[s1];
+            s = s1 + 1 == cycle ? 0 : s1 + 1;
+        }
+    }
+    for (; b < limit; ++p) {
         Dot<Width>(table, table.order[s], carry + b * Width, Width,
                    output + static_cast<std::ptrdiff_t>(p) * channels, 1);
         b += table.step[s];
