@@ -190,11 +190,8 @@ void clResampler::StepDown() {
         }
         stuffStart_ = static_cast<int>(next - half);
         Convolve(lane);
-        for (std::size_t k = 0; k < width; ++k) {
-            const double* work = lane.work.data() + k * lane.plane;
-            double* carry = lane.carry.data() + (taps + 1) * width + k;
-            for (std::size_t i = 0; i < half; ++i) carry[i * width] += work[i];
-        }
+        InterleaveLane(lane.work.data(), lane.plane, lane.width, half,
+                       lane.carry.data() + (taps + 1) * width, true);
         decimationPhase_ = startPhase;
         const std::int64_t first =
             decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
@@ -212,11 +209,8 @@ void clResampler::StepDown() {
         const auto from = lane.carry.begin() +
                           static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
         std::copy(from, from + static_cast<std::ptrdiff_t>(kept), lane.carry.begin());
-        for (std::size_t k = 0; k < width; ++k) {
-            const double* tail = lane.work.data() + k * lane.plane + half;
-            double* carry = lane.carry.data() + (taps + 1) * width + k;
-            for (std::size_t i = 0; i < half; ++i) carry[i * width] = tail[i];
-        }
+        InterleaveLane(lane.work.data() + half, lane.plane, lane.width, half,
+                       lane.carry.data() + (taps + 1) * width, false);
     }
     decimationPosition_ -= ratio * consumed;
 }
