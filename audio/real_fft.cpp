@@ -14,7 +14,10 @@
 
 #define MP3_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 
-// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply.
+// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply:
+// every helper and lambda that takes or returns one is forced inline, even without optimisation,
+// because a helper compiled once for the baseline would be called from the AVX2 clone with the
+// other vector convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -113,7 +116,7 @@ template <bool kForward>
 [[gnu::always_inline]] inline void Pass(double* data, std::size_t points, std::size_t length,
                                         const double* twiddles, std::size_t stride) {
     const std::size_t quarter = length / 4;
-    auto butterfly = [quarter](double* p0, Vec w1, Vec w2, Vec w3) {
+    auto butterfly = [quarter](double* p0, Vec w1, Vec w2, Vec w3) __attribute__((always_inline)) {
         if constexpr (kForward) {
             ForwardButterfly(p0, quarter, w1, w2, w3);
         } else {

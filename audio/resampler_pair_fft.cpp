@@ -104,7 +104,8 @@ template <bool kForward, bool kHalfZero>
 [[gnu::always_inline]] inline void Pass(double* re, double* im, std::size_t span,
                                         std::size_t length, const double* table) {
     const std::size_t quarter = length / 4;
-    auto run = [&](std::size_t base, std::size_t j, Complex4 w1, Complex4 w2, Complex4 w3) {
+    auto run = [&](std::size_t base, std::size_t j, Complex4 w1, Complex4 w2, Complex4 w3)
+        __attribute__((always_inline)) {
         const std::size_t i0 = base + j, i1 = i0 + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
         Butterfly b;
         b.a0 = Load(re, im, i0);
@@ -121,7 +122,8 @@ template <bool kForward, bool kHalfZero>
         Store(re, im, i2, out.a2);
         Store(re, im, i3, out.a3);
     };
-    auto twiddles = [&](std::size_t j, Complex4& w1, Complex4& w2, Complex4& w3) {
+    auto twiddles = [&](std::size_t j, Complex4 & w1, Complex4 & w2, Complex4 & w3)
+        __attribute__((always_inline)) {
         w1 = TwiddlesAt(table, quarter, j);
         if (length <= kStoredPowersLength) {
             w2 = TwiddlesAt(table + 2 * quarter, quarter, j);
