@@ -17,6 +17,7 @@
 #include "audio/byte_queue.h"
 #include "audio/resampler_convolver.h"
 #include "audio/resampler_design.h"
+#include "audio/resampler_split_convolver.h"
 #include "audio/wave_format.h"
 
 class clResampler {
@@ -39,11 +40,13 @@ class clResampler {
     struct Lane {
         int firstChannel = 0;
         int width = 1;
-        std::vector<double> work;  // one plane of N values per channel, `plane` apart
+        // One plane of N values per channel, `plane` apart; after the split engine, N frames.
+        std::vector<double> work;
         std::size_t plane = 0;
         std::vector<double> carry;  // up: overlap; down: decimation input (interleaved by width)
     };
 
+    void PrepareSplit();
     void PrepareBuffers();
     void Align();
     std::uint32_t FramesNeeded() const;
@@ -53,6 +56,8 @@ class clResampler {
     void StepDown();
     void InterpolateLane(Lane& lane, std::int64_t startFrame);
     void Convolve(Lane& lane);
+    void ConvolveStuffed(Lane& lane, std::size_t startStuff, std::size_t inputs);
+    void MergeIntoCarry(Lane& lane, std::size_t from, double* carry, bool add);
     int EmitLaneUp(Lane& lane);
     int DecimateLane(Lane& lane);
     // Emits P frames of the output scratch per the start-up and end rules; true when the stream
@@ -65,6 +70,8 @@ class clResampler {
     clByteQueue queue_;
     ResamplerDesign design_;
     clFftConvolver convolver_;
+    clSplitConvolver splitConvolver_;  // down with O > 1: the long filter without the zeros
+    bool split_ = false;
     std::vector<Lane> lanes_;
 
     std::int32_t inputRate_ = 0;

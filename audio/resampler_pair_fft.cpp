@@ -196,6 +196,53 @@ template <bool kForward, bool kHalfZero>
     }
 }
 
+[[gnu::always_inline]] inline Complex4 Scale(Complex4 a, Quad factor) {
+    return {a.re * factor, a.im * factor};
+}
+
+// The radix-3 pass that opens sizes of three times a power of two, over thirds of `third`
+// points; `table` holds w^j and then w^2j, w = e^(-2 pi i / (3 third)), each real then
+// imaginary. With kHalfZero the points from the middle on are taken as zeros without being read.
+template <bool kHalfZero>
+[[gnu::always_inline]] inline void Radix3Forward(double* re, double* im, std::size_t third,
+                                                 const double* table) {
+    const Quad half = {0.5, 0.5, 0.5, 0.5};
+    const Quad root = {0.8660254037844386, 0.8660254037844386, 0.8660254037844386,
+                       0.8660254037844386};  // sin(pi / 3)
+    auto run = [&](std::size_t j, bool middle) __attribute__((always_inline)) {
+        const Complex4 zero = {Quad{}, Quad{}};
+        const Complex4 a0 = Load(re, im, j);
+        const Complex4 a1 = middle ? Load(re, im, j + third) : zero;
+        const Complex4 a2 = kHalfZero ? zero : Load(re, im, j + 2 * third);
+        const Complex4 sum = a1 + a2, m = a0 - Scale(sum, half);
+        const Complex4 s = Scale(MulMinusI(a1 - a2), root);
+        Store(re, im, j, a0 + sum);
+        Store(re, im, j + third, Mul(m + s, TwiddlesAt(table, third, j)));
+        Store(re, im, j + 2 * third, Mul(m - s, TwiddlesAt(table + 2 * third, third, j)));
+    };
+    const std::size_t loaded = kHalfZero ? third / 2 : third;
+    for (std::size_t j = 0; j < loaded; j += 4) run(j, true);
+    for (std::size_t j = loaded; j < third; j += 4) run(j, false);
+}
+
+[[gnu::always_inline]] inline void Radix3Inverse(double* re, double* im, std::size_t third,
+                                                 const double* table) {
+    const Quad half = {0.5, 0.5, 0.5, 0.5};
+    const Quad root = {0.8660254037844386, 0.8660254037844386, 0.8660254037844386,
+                       0.8660254037844386};
+    for (std::size_t j = 0; j < third; j += 4) {
+        const Complex4 c0 = Load(re, im, j);
+        const Complex4 c1 = MulConj(Load(re, im, j + third), TwiddlesAt(table, third, j));
+        const Complex4 c2 =
+            MulConj(Load(re, im, j + 2 * third), TwiddlesAt(table + 2 * third, third, j));
+        const Complex4 sum = c1 + c2, m = c0 - Scale(sum, half);
+        const Complex4 s = Scale(MulPlusI(c1 - c2), root);
+        Store(re, im, j, c0 + sum);
+        Store(re, im, j + third, m + s);
+        Store(re, im, j + 2 * third, m - s);
+    }
+}
+
 std::size_t Log2(std::size_t value) {
     return static_cast<std::size_t>(__builtin_ctzll(value));
 }
@@ -204,8 +251,10 @@ std::size_t Log2(std::size_t value) {
 
 void clPairFft::Prepare(std::size_t points) {
     points_ = points;
-    radix2First_ = Log2(points) % 2 != 0;
-    twiddles_.assign(Log2(points) + 1, {});
+    radix3_ = points % 3 == 0;
+    block_ = radix3_ ? points / 3 : points;
+    radix2First_ = Log2(block_) % 2 != 0;
+    twiddles_.assign(Log2(block_) + 1, {});
     // For each power p of the table: real parts, then imaginary parts of e^(-2 pi i p j / length).
     auto fill = [&](std::size_t length, std::size_t count, std::size_t powers) {
         std::vector<double>& table = twiddles_[Log2(length)];
@@ -220,13 +269,25 @@ void clPairFft::Prepare(std::size_t points) {
             }
         }
     };
-    std::size_t length = points;
+    std::size_t length = block_;
     if (radix2First_) {
-        fill(points, points / 2, 1);
+        fill(block_, block_ / 2, 1);
         length /= 2;
     }
     for (; length >= 16; length /= 4)
         fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
+    radix3Twiddles_.clear();
+    if (!radix3_) return;
+    radix3Twiddles_.resize(4 * block_);
+    for (std::size_t p = 1; p <= 2; ++p) {
+        double* part = radix3Twiddles_.data() + 2 * block_ * (p - 1);
+        for (std::size_t j = 0; j < block_; ++j) {
+            const double angle =
+                2.0 * std::numbers::pi * static_cast<double>(p * j) / static_cast<double>(points);
+            part[j] = std::cos(angle);
+            part[block_ + j] = -std::sin(angle);
+        }
+    }
 }
 
 const double* clPairFft::Twiddles(std::size_t length) const {
@@ -238,7 +299,7 @@ const double* clPairFft::Twiddles(std::size_t length) const {
 // the whole array through the caches again.
 template <bool kHalfZero>
 [[gnu::always_inline]] inline void clPairFft::RunForward(double* re, double* im) const {
-    const std::size_t n = points_;
+    const std::size_t n = block_;
     std::size_t below = n;
     if (radix2First_) {
         Radix2Pass<true, kHalfZero>(re, im, n, Twiddles(n));
@@ -260,39 +321,87 @@ template <bool kHalfZero>
     }
 }
 
+// The radix-3 pass, then the power-of-two transform of each third.
+template <bool kHalfZero>
+[[gnu::always_inline]] inline void clPairFft::RunForwardAll(double* re, double* im) const {
+    if (!radix3_) {
+        RunForward<kHalfZero>(re, im);
+        return;
+    }
+    Radix3Forward<kHalfZero>(re, im, block_, radix3Twiddles_.data());
+    for (std::size_t start = 0; start < points_; start += block_)
+        RunForward<false>(re + start, im + start);
+}
+
+template <bool kProduct>
+[[gnu::always_inline]] inline void clPairFft::RunInverseAll(const double* re, const double* im,
+                                                            const double* factorRe,
+                                                            const double* factorIm, double* outRe,
+                                                            double* outIm) const {
+    for (std::size_t start = 0; start < points_; start += block_) {
+        RunInverse<kProduct>(re + start, im + start, kProduct ? factorRe + start : nullptr,
+                             kProduct ? factorIm + start : nullptr, outRe + start, outIm + start);
+    }
+    if (radix3_) Radix3Inverse(outRe, outIm, block_, radix3Twiddles_.data());
+}
+
 MP3_PAIR_FFT_CLONES
 void clPairFft::Forward(double* re, double* im) const {
-    RunForward<false>(re, im);
+    RunForwardAll<false>(re, im);
 }
 
 MP3_PAIR_FFT_CLONES
 void clPairFft::ForwardHalfZero(double* re, double* im) const {
-    RunForward<true>(re, im);
+    RunForwardAll<true>(re, im);
 }
 
-MP3_PAIR_FFT_CLONES
-void clPairFft::Inverse(double* re, double* im) const {
-    const std::size_t n = points_;
+// Mirror of RunForward. With kProduct set, each group is first the bin-by-bin product of
+// (re, im) and the factors, written to (outRe, outIm), while it is loaded anyway.
+template <bool kProduct>
+[[gnu::always_inline]] inline void clPairFft::RunInverse(const double* re, const double* im,
+                                                         const double* factorRe,
+                                                         const double* factorIm, double* outRe,
+                                                         double* outIm) const {
+    const std::size_t n = block_;
     const std::size_t below = radix2First_ ? n / 2 : n / 4;
     const std::size_t group = std::min(kChunkPoints, n);
     for (std::size_t start = 0; start < n; start += group) {
-        LastPass<false>(re + start, im + start, group);
-        std::size_t length = 16;
-        for (; length <= group && length <= below; length *= 4) {
-            Pass<false, false>(re + start, im + start, group, length, Twiddles(length));
+        double* gRe = outRe + start;
+        double* gIm = outIm + start;
+        if constexpr (kProduct) {
+            for (std::size_t i = 0; i < group; i += 4) {
+                Store(gRe, gIm, i,
+                      Mul(Load(re + start, im + start, i),
+                          Load(factorRe + start, factorIm + start, i)));
+            }
         }
+        LastPass<false>(gRe, gIm, group);
+        std::size_t length = 16;
+        for (; length <= group && length <= below; length *= 4)
+            Pass<false, false>(gRe, gIm, group, length, Twiddles(length));
         for (; length <= below; length *= 4) {
             const std::size_t end = start + group;
             if (end % length == 0)
-                Pass<false, false>(re + end - length, im + end - length, length, length,
+                Pass<false, false>(outRe + end - length, outIm + end - length, length, length,
                                    Twiddles(length));
         }
     }
     if (radix2First_) {
-        Radix2Pass<false, false>(re, im, n, Twiddles(n));
+        Radix2Pass<false, false>(outRe, outIm, n, Twiddles(n));
     } else {
-        Pass<false, false>(re, im, n, n, Twiddles(n));
+        Pass<false, false>(outRe, outIm, n, n, Twiddles(n));
     }
+}
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::Inverse(double* re, double* im) const {
+    RunInverseAll<false>(re, im, nullptr, nullptr, re, im);
+}
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::MultiplyInverse(const double* re, const double* im, const double* factorRe,
+                                const double* factorIm, double* outRe, double* outIm) const {
+    RunInverseAll<true>(re, im, factorRe, factorIm, outRe, outIm);
 }
 
 // Forward, product and inverse in one walk: each group of points goes through its last forward
@@ -301,6 +410,11 @@ void clPairFft::Inverse(double* re, double* im) const {
 MP3_PAIR_FFT_CLONES
 void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
                                  const double* factorIm) const {
+    if (radix3_) {
+        RunForwardAll<true>(re, im);
+        RunInverseAll<true>(re, im, factorRe, factorIm, re, im);
+        return;
+    }
     const std::size_t n = points_;
     std::size_t below = n;
     if (radix2First_) {

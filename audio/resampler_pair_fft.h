@@ -6,7 +6,8 @@
 // imaginary parts in another (for the converter: one channel each). The spectrum comes out in
 // an order of the transform's own; it is only ever multiplied bin by bin with a spectrum made by
 // the same forward transform and sent back through the inverse, so the order never matters.
-// Forward then inverse multiplies by `points`. Sizes are powers of two from 16 up.
+// Forward then inverse multiplies by `points`. Sizes are powers of two from 16 up, or three
+// times those.
 
 #include <cstddef>
 #include <vector>
@@ -23,17 +24,31 @@ class clPairFft {
     // ForwardHalfZero, Multiply and Inverse in one, with better use of the caches.
     void ConvolveHalfZero(double* re, double* im, const double* factorRe,
                           const double* factorIm) const;
+    // Inverse of (re, im) x (factorRe, factorIm) into (outRe, outIm); the inputs stay as they are.
+    void MultiplyInverse(const double* re, const double* im, const double* factorRe,
+                         const double* factorIm, double* outRe, double* outIm) const;
     // (re, im) *= (factorRe, factorIm), bin by bin.
     void Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const;
 
   private:
     template <bool kHalfZero>
     void RunForward(double* re, double* im) const;
+    template <bool kProduct>
+    void RunInverse(const double* re, const double* im, const double* factorRe,
+                    const double* factorIm, double* outRe, double* outIm) const;
+    template <bool kHalfZero>
+    void RunForwardAll(double* re, double* im) const;
+    template <bool kProduct>
+    void RunInverseAll(const double* re, const double* im, const double* factorRe,
+                       const double* factorIm, double* outRe, double* outIm) const;
     // Twiddles e^(-2 pi i j / length) for j < length / 4 of the radix-4 pass of that length, or
     // j < length / 2 for the radix-2 pass that opens odd powers of two: real parts, then imaginary.
     const double* Twiddles(std::size_t length) const;
 
     std::size_t points_ = 0;
+    std::size_t block_ = 0;  // the power-of-two transform's size: all points, or a third
+    bool radix3_ = false;
     bool radix2First_ = false;
     std::vector<std::vector<double>> twiddles_;  // indexed by log2 of the pass length
+    std::vector<double> radix3Twiddles_;         // w^j, then w^2j, for the radix-3 pass
 };

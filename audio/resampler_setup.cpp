@@ -23,9 +23,24 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
         return false;
     }
     convolver_.Prepare(design_.fftFilter);
+    PrepareSplit();
     PrepareBuffers();
     ready_ = true;
     return true;
+}
+
+// The zeros between the down-sampler's inputs need not be transformed. The design's filter
+// carries the real transform's 2 / N, which the split engine does not want.
+void clResampler::PrepareSplit() {
+    split_ = !design_.up && design_.oversampling > 1;
+    if (!split_) return;
+    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
+    const double scale = static_cast<double>(size) / 2.0;
+    std::vector<double> taps(design_.fftFilter.begin(),
+                             design_.fftFilter.begin() + design_.fftLength);
+    for (double& tap : taps) tap *= scale;
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    splitConvolver_.Prepare(taps, design_.oversampling, (size / 2 - 1) / o + 1, size);
 }
 
 void clResampler::PrepareBuffers() {
@@ -100,6 +115,8 @@ void clResampler::Reset() {
     queue_.Release();
     design_ = ResamplerDesign{};
     convolver_.Release();
+    splitConvolver_.Release();
+    split_ = false;
     lanes_.clear();
     history_ = {};
     input_ = {};

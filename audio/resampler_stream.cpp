@@ -144,6 +144,30 @@ void clResampler::Convolve(Lane& lane) {
     }
 }
 
+// The split engine leaves the block interleaved by the lane width, as the decimation reads it.
+void clResampler::ConvolveStuffed(Lane& lane, std::size_t startStuff, std::size_t inputs) {
+    const double* first = input_.data() + lane.firstChannel;
+    splitConvolver_.Convolve(first, lane.width == 2 ? first + 1 : nullptr,
+                             static_cast<std::size_t>(channels_), inputs, startStuff,
+                             lane.work.data());
+}
+
+// carry (+)= one half of the lane's block, from sample `from` on.
+void clResampler::MergeIntoCarry(Lane& lane, std::size_t from, double* carry, bool add) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    if (!split_) {
+        InterleaveLane(lane.work.data() + from, lane.plane, lane.width, half, carry, add);
+        return;
+    }
+    const std::size_t width = static_cast<std::size_t>(lane.width);
+    const double* block = lane.work.data() + from * width;
+    if (add) {
+        for (std::size_t i = 0; i < half * width; ++i) carry[i] += block[i];
+    } else {
+        std::copy(block, block + half * width, carry);
+    }
+}
+
 int clResampler::EmitLaneUp(Lane& lane) {
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const std::size_t half = size / 2;
@@ -179,19 +203,21 @@ void clResampler::StepDown() {
     int produced = 0;
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        std::size_t next = startStuff;
-        for (std::size_t k = 0; k < width; ++k) {
-            double* work = lane.work.data() + k * lane.plane;
-            std::fill(work, work + half, 0.0);
-            const double* in = input_.data() + lane.firstChannel + k;
-            std::size_t i = startStuff;
-            for (std::size_t j = 0; i < half; i += o, ++j) work[i] = in[j * channels_];
-            next = i;
+        const std::size_t inputs = (half - startStuff - 1) / o + 1;
+        stuffStart_ = static_cast<int>(startStuff + inputs * o - half);
+        if (split_) {
+            ConvolveStuffed(lane, startStuff, inputs);
+        } else {
+            for (std::size_t k = 0; k < width; ++k) {
+                double* work = lane.work.data() + k * lane.plane;
+                std::fill(work, work + half, 0.0);
+                const double* in = input_.data() + lane.firstChannel + k;
+                for (std::size_t j = 0; j < inputs; ++j)
+                    work[startStuff + j * o] = in[j * channels_];
+            }
+            Convolve(lane);
         }
-        stuffStart_ = static_cast<int>(next - half);
-        Convolve(lane);
-        InterleaveLane(lane.work.data(), lane.plane, lane.width, half,
-                       lane.carry.data() + (taps + 1) * width, true);
+        MergeIntoCarry(lane, 0, lane.carry.data() + (taps + 1) * width, true);
         decimationPhase_ = startPhase;
         const std::int64_t first =
             decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
@@ -209,8 +235,7 @@ void clResampler::StepDown() {
         const auto from = lane.carry.begin() +
                           static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
         std::copy(from, from + static_cast<std::ptrdiff_t>(kept), lane.carry.begin());
-        InterleaveLane(lane.work.data() + half, lane.plane, lane.width, half,
-                       lane.carry.data() + (taps + 1) * width, false);
+        MergeIntoCarry(lane, half, lane.carry.data() + (taps + 1) * width, false);
     }
     decimationPosition_ -= ratio * consumed;
 }

@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "audio/resampler_pair_fft.h"
+#include "audio/resampler_test_support.h"
 
 // The pair transform keeps its spectrum in an order of its own, so what can be checked is what
 // the converter uses: the round trip and bin-by-bin products as circular convolutions.
 
 namespace {
 
-std::vector<double> Random(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> values(count);
-    for (double& v : values) v = value(generator);
-    return values;
-}
+using resampler_test::Random;
 
-const std::size_t kSizes[] = {16, 32, 64, 128, 2048, 4096, 32768};
+// Powers of two and three times powers of two.
+const std::size_t kSizes[] = {16, 32, 48, 64, 96, 128, 2048, 3072, 4096, 12288, 32768};
 
 TEST(PairFft, ForwardThenInverseMultipliesByTheSize) {
     for (std::size_t n : kSizes) {
@@ -38,7 +33,7 @@ TEST(PairFft, ForwardThenInverseMultipliesByTheSize) {
 // Two channels in the real and imaginary parts, a real filter: each channel comes back as its
 // own circular convolution with the filter, N times, with no trace of the other.
 TEST(PairFft, ProductsAreCircularConvolutionsPerChannel) {
-    for (std::size_t n : {16u, 64u, 512u, 2048u}) {
+    for (std::size_t n : {16u, 48u, 64u, 384u, 512u, 2048u}) {
         clPairFft fft;
         fft.Prepare(n);
         const std::vector<double> left = Random(n, 3), right = Random(n, 4), filter = Random(n, 5);
@@ -70,12 +65,20 @@ TEST(PairFft, OneWalkConvolutionMatchesTheSeparateSteps) {
         std::fill(im.begin() + static_cast<std::ptrdiff_t>(n / 2), im.end(), 0.0);
         std::vector<double> oneRe = re, oneIm = im;
         fft.ForwardHalfZero(re.data(), im.data());
+        const std::vector<double> spectrumRe = re, spectrumIm = im;
+        std::vector<double> productRe(n), productIm(n);
+        fft.MultiplyInverse(re.data(), im.data(), hRe.data(), hIm.data(), productRe.data(),
+                            productIm.data());
+        ASSERT_EQ(re, spectrumRe);  // the spectrum is left for the next product
+        ASSERT_EQ(im, spectrumIm);
         fft.Multiply(re.data(), im.data(), hRe.data(), hIm.data());
         fft.Inverse(re.data(), im.data());
         fft.ConvolveHalfZero(oneRe.data(), oneIm.data(), hRe.data(), hIm.data());
         for (std::size_t i = 0; i < n; ++i) {
             ASSERT_DOUBLE_EQ(oneRe[i], re[i]) << n << " at " << i;
             ASSERT_DOUBLE_EQ(oneIm[i], im[i]) << n << " at " << i;
+            ASSERT_DOUBLE_EQ(productRe[i], re[i]) << n << " at " << i;
+            ASSERT_DOUBLE_EQ(productIm[i], im[i]) << n << " at " << i;
         }
     }
 }

@@ -13,6 +13,15 @@
 
 namespace resampler_test {
 
+// Values uniform in [-1, 1), the same for the same seed.
+inline std::vector<double> Random(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> values(count);
+    for (double& v : values) v = value(generator);
+    return values;
+}
+
 enum class Blocks { Whole, Fixed4096, Random };
 
 inline clWaveFormat MakeFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,

@@ -1,0 +1,86 @@
+#include "audio/resampler_split_convolver.h"
+
+#include <algorithm>
+
+namespace {
+
+// Planes a power of two apart would share cache sets and evict each other.
+constexpr std::size_t kPlanePadding = 40;
+
+// The smallest transform size, a power of two or three times one, of at least `value` points.
+std::size_t TransformSizeAtLeast(std::size_t value) {
+    std::size_t power = 16;
+    while (power < value) power *= 2;
+    const std::size_t three = power / 4 * 3;
+    return three >= value && three >= 48 ? three : power;
+}
+
+}  // namespace
+
+void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
+                               std::size_t length) {
+    factor_ = factor;
+    length_ = length;
+    const std::size_t o = static_cast<std::size_t>(factor);
+    const std::size_t phaseTaps = (taps.size() + o - 1) / o;
+    // Room for the whole linear convolution (so nothing wraps around) and for every output of a
+    // phase, with the block in the first half, which the forward transform then takes as zeros.
+    const std::size_t points =
+        TransformSizeAtLeast(std::max({inputs + phaseTaps - 1, 2 * inputs, (length + o - 1) / o}));
+    fft_.Prepare(points);
+    plane_ = points + kPlanePadding;
+    input_.assign(2 * plane_, 0.0);
+    phases_.assign(2 * o * plane_, 0.0);
+    spectra_.assign(2 * o * plane_, 0.0);
+    // The transform's round trip multiplies by its size.
+    const double scale = 1.0 / static_cast<double>(points);
+    for (std::size_t r = 0; r < o; ++r) {
+        double* re = spectra_.data() + r * 2 * plane_;
+        for (std::size_t k = 0; k * o + r < taps.size(); ++k) re[k] = taps[k * o + r] * scale;
+        fft_.Forward(re, re + plane_);
+    }
+}
+
+void clSplitConvolver::Release() {
+    *this = clSplitConvolver{};
+}
+
+void clSplitConvolver::Convolve(const double* first, const double* second, std::size_t stride,
+                                std::size_t count, std::size_t start, double* out) {
+    const std::size_t points = fft_.Points();
+    double* re = input_.data();
+    double* im = re + plane_;
+    for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
+    std::fill(re + count, re + points / 2, 0.0);
+    if (second != nullptr) {
+        for (std::size_t j = 0; j < count; ++j) im[j] = second[j * stride];
+        std::fill(im + count, im + points / 2, 0.0);
+    } else {
+        std::fill(im, im + points / 2, 0.0);
+    }
+    fft_.ForwardHalfZero(re, im);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(factor_); ++r) {
+        const double* factor = spectra_.data() + r * 2 * plane_;
+        double* phase = phases_.data() + r * 2 * plane_;
+        fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane_);
+    }
+    if (second != nullptr) {
+        Interleave<2>(start, out);
+    } else {
+        Interleave<1>(start, out);
+    }
+}
+
+// One pass over the output in order: the phases' results are read side by side.
+template <int kChannels>
+void clSplitConvolver::Interleave(std::size_t start, double* out) const {
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    std::fill(out, out + start * kChannels, 0.0);
+    for (std::size_t n = start, m = 0; n < length_; ++m) {
+        for (std::size_t r = 0; r < o && n < length_; ++r, ++n) {
+            const double* phase = phases_.data() + r * 2 * plane_ + m;
+            out[n * kChannels] = phase[0];
+            if constexpr (kChannels == 2) out[n * kChannels + 1] = phase[plane_];
+        }
+    }
+}

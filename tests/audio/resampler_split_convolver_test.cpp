@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/resampler_split_convolver.h"
+#include "audio/resampler_test_support.h"
+
+// The split engine must give what the plain convolution of the zero-stuffed block gives, at
+// every output position, for each phase offset and both channel counts.
+
+namespace {
+
+using resampler_test::Random;
+
+struct Case {
+    int factor;
+    std::size_t taps, inputs, count, start, length;
+};
+
+// Blocks shorter than the most inputs, a filter longer than the block, outputs cut before the
+// convolution ends, and sizes that pick a transform of three times a power of two.
+const Case kCases[] = {
+    {2, 31, 20, 20, 0, 80},   {2, 31, 20, 13, 1, 80},  {3, 100, 24, 24, 2, 96},
+    {3, 100, 24, 9, 1, 60},   {3, 17, 40, 40, 0, 160}, {2, 64, 32, 32, 1, 64},
+    {3, 301, 64, 64, 2, 400},
+};
+
+TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
+    for (const Case& c : kCases) {
+        const std::vector<double> taps = Random(c.taps, 1);
+        clSplitConvolver convolver;
+        convolver.Prepare(taps, c.factor, c.inputs, c.length);
+        // Two channels interleaved with a third the engine must not read.
+        const std::size_t stride = 3;
+        const std::vector<double> input = Random(c.count * stride, 2);
+        for (int channels = 1; channels <= 2; ++channels) {
+            std::vector<double> out(c.length * channels, 1e300);
+            convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
+                               c.count, c.start, out.data());
+            for (std::size_t n = 0; n < c.length; ++n) {
+                for (int k = 0; k < channels; ++k) {
+                    double expect = 0;
+                    for (std::size_t j = 0; j < c.count; ++j) {
+                        const std::size_t at = c.start + j * c.factor;
+                        if (n >= at && n - at < c.taps)
+                            expect += taps[n - at] * input[j * stride + k];
+                    }
+                    ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
+                        << "factor " << c.factor << " taps " << c.taps << " count " << c.count
+                        << " start " << c.start << " channels " << channels << " at " << n;
+                }
+            }
+        }
+    }
+}
+
+// A block after a longer one: nothing of the earlier block may remain.
+TEST(SplitConvolver, KeepsNothingFromTheBlockBefore) {
+    const std::vector<double> taps = Random(50, 3);
+    clSplitConvolver convolver;
+    convolver.Prepare(taps, 3, 30, 150);
+    const std::vector<double> loud = Random(60, 4);
+    std::vector<double> out(300);
+    convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, out.data());
+    const std::vector<double> impulse = {1.0, 0.0};
+    convolver.Convolve(impulse.data(), impulse.data() + 1, 2, 1, 1, out.data());
+    for (std::size_t n = 0; n < 150; ++n) {
+        const double expect = n >= 1 && n - 1 < taps.size() ? taps[n - 1] : 0.0;
+        ASSERT_NEAR(out[2 * n], expect, 1e-13) << n;
+        ASSERT_NEAR(out[2 * n + 1], 0.0, 1e-13) << n;
+    }
+}
+
+}  // namespace
