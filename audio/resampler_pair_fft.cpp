@@ -334,14 +334,10 @@ template <bool kHalfZero>
 }
 
 template <bool kProduct>
-[[gnu::always_inline]] inline void clPairFft::RunInverseAll(const double* re, const double* im,
-                                                            const double* factorRe,
-                                                            const double* factorIm, double* outRe,
+[[gnu::always_inline]] inline void clPairFft::RunInverseAll(const Products& products, double* outRe,
                                                             double* outIm) const {
-    for (std::size_t start = 0; start < points_; start += block_) {
-        RunInverse<kProduct>(re + start, im + start, kProduct ? factorRe + start : nullptr,
-                             kProduct ? factorIm + start : nullptr, outRe + start, outIm + start);
-    }
+    for (std::size_t start = 0; start < points_; start += block_)
+        RunInverse<kProduct>(products, start, outRe + start, outIm + start);
     if (radix3_) Radix3Inverse(outRe, outIm, block_, radix3Twiddles_.data());
 }
 
@@ -355,12 +351,11 @@ void clPairFft::ForwardHalfZero(double* re, double* im) const {
     RunForwardAll<true>(re, im);
 }
 
-// Mirror of RunForward. With kProduct set, each group is first the bin-by-bin product of
-// (re, im) and the factors, written to (outRe, outIm), while it is loaded anyway.
+// Mirror of RunForward, on the points from `offset` on. With kProduct set, each group is first
+// the sum of the products, written to (outRe, outIm), while it is loaded anyway.
 template <bool kProduct>
-[[gnu::always_inline]] inline void clPairFft::RunInverse(const double* re, const double* im,
-                                                         const double* factorRe,
-                                                         const double* factorIm, double* outRe,
+[[gnu::always_inline]] inline void clPairFft::RunInverse(const Products& products,
+                                                         std::size_t offset, double* outRe,
                                                          double* outIm) const {
     const std::size_t n = block_;
     const std::size_t below = radix2First_ ? n / 2 : n / 4;
@@ -369,10 +364,15 @@ template <bool kProduct>
         double* gRe = outRe + start;
         double* gIm = outIm + start;
         if constexpr (kProduct) {
+            const std::size_t at = offset + start;
             for (std::size_t i = 0; i < group; i += 4) {
-                Store(gRe, gIm, i,
-                      Mul(Load(re + start, im + start, i),
-                          Load(factorRe + start, factorIm + start, i)));
+                Complex4 sum = Mul(Load(products.re[0] + at, products.im[0] + at, i),
+                                   Load(products.factorRe[0] + at, products.factorIm[0] + at, i));
+                for (std::size_t t = 1; t < products.count; ++t) {
+                    sum = sum + Mul(Load(products.re[t] + at, products.im[t] + at, i),
+                                    Load(products.factorRe[t] + at, products.factorIm[t] + at, i));
+                }
+                Store(gRe, gIm, i, sum);
             }
         }
         LastPass<false>(gRe, gIm, group);
@@ -395,13 +395,18 @@ template <bool kProduct>
 
 MP3_PAIR_FFT_CLONES
 void clPairFft::Inverse(double* re, double* im) const {
-    RunInverseAll<false>(re, im, nullptr, nullptr, re, im);
+    RunInverseAll<false>(Products{}, re, im);
 }
 
 MP3_PAIR_FFT_CLONES
 void clPairFft::MultiplyInverse(const double* re, const double* im, const double* factorRe,
                                 const double* factorIm, double* outRe, double* outIm) const {
-    RunInverseAll<true>(re, im, factorRe, factorIm, outRe, outIm);
+    RunInverseAll<true>(Products{1, {re}, {im}, {factorRe}, {factorIm}}, outRe, outIm);
+}
+
+MP3_PAIR_FFT_CLONES
+void clPairFft::MultiplySumInverse(const Products& products, double* outRe, double* outIm) const {
+    RunInverseAll<true>(products, outRe, outIm);
 }
 
 // Forward, product and inverse in one walk: each group of points goes through its last forward
@@ -412,7 +417,7 @@ void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
                                  const double* factorIm) const {
     if (radix3_) {
         RunForwardAll<true>(re, im);
-        RunInverseAll<true>(re, im, factorRe, factorIm, re, im);
+        RunInverseAll<true>(Products{1, {re}, {im}, {factorRe}, {factorIm}}, re, im);
         return;
     }
     const std::size_t n = points_;

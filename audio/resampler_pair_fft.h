@@ -14,6 +14,16 @@
 
 class clPairFft {
   public:
+    // Spectra and their factors, for a sum of bin-by-bin products.
+    struct Products {
+        static constexpr std::size_t kMost = 3;
+        std::size_t count = 0;
+        const double* re[kMost] = {};
+        const double* im[kMost] = {};
+        const double* factorRe[kMost] = {};
+        const double* factorIm[kMost] = {};
+    };
+
     void Prepare(std::size_t points);
     std::size_t Points() const { return points_; }
 
@@ -27,6 +37,8 @@ class clPairFft {
     // Inverse of (re, im) x (factorRe, factorIm) into (outRe, outIm); the inputs stay as they are.
     void MultiplyInverse(const double* re, const double* im, const double* factorRe,
                          const double* factorIm, double* outRe, double* outIm) const;
+    // Inverse of the sum of the products (1 to kMost of them) into (outRe, outIm).
+    void MultiplySumInverse(const Products& products, double* outRe, double* outIm) const;
     // (re, im) *= (factorRe, factorIm), bin by bin.
     void Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const;
 
@@ -34,13 +46,12 @@ class clPairFft {
     template <bool kHalfZero>
     void RunForward(double* re, double* im) const;
     template <bool kProduct>
-    void RunInverse(const double* re, const double* im, const double* factorRe,
-                    const double* factorIm, double* outRe, double* outIm) const;
+    void RunInverse(const Products& products, std::size_t offset, double* outRe,
+                    double* outIm) const;
     template <bool kHalfZero>
     void RunForwardAll(double* re, double* im) const;
     template <bool kProduct>
-    void RunInverseAll(const double* re, const double* im, const double* factorRe,
-                       const double* factorIm, double* outRe, double* outIm) const;
+    void RunInverseAll(const Products& products, double* outRe, double* outIm) const;
     // Twiddles e^(-2 pi i j / length) for j < length / 4 of the radix-4 pass of that length, or
     // j < length / 2 for the radix-2 pass that opens odd powers of two: real parts, then imaginary.
     const double* Twiddles(std::size_t length) const;

@@ -29,10 +29,10 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
     return true;
 }
 
-// The zeros between the down-sampler's inputs need not be transformed. The design's filter
-// carries the real transform's 2 / N, which the split engine does not want.
+// The long filter runs at 1 / O of its rate. The design's filter carries the real transform's
+// 2 / N, which the split engine does not want.
 void clResampler::PrepareSplit() {
-    split_ = !design_.up && design_.oversampling > 1;
+    split_ = design_.oversampling > 1;
     if (!split_) return;
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const double scale = static_cast<double>(size) / 2.0;
@@ -40,7 +40,9 @@ void clResampler::PrepareSplit() {
                              design_.fftFilter.begin() + design_.fftLength);
     for (double& tap : taps) tap *= scale;
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
-    splitConvolver_.Prepare(taps, design_.oversampling, (size / 2 - 1) / o + 1, size);
+    // Up: one phase stream of the block, delayed by one at most; down: the block's inputs.
+    const std::size_t inputs = design_.up ? (size / 2 + o - 1) / o + 1 : (size / 2 - 1) / o + 1;
+    splitConvolver_.Prepare(taps, design_.oversampling, inputs, size);
 }
 
 void clResampler::PrepareBuffers() {

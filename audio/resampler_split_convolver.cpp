@@ -84,3 +84,36 @@ void clSplitConvolver::Interleave(std::size_t start, double* out) const {
         }
     }
 }
+
+void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,
+                                  std::size_t delay, double* to) const {
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    const std::size_t half = fft_.Points() / 2;
+    std::fill(to, to + delay, 0.0);
+    std::size_t k = 0;
+    if (from != nullptr) {
+        for (; k * o + q < count; ++k) to[delay + k] = from[k * o + q];
+    }
+    std::fill(to + delay + k, to + half, 0.0);
+}
+
+void clSplitConvolver::ConvolveKept(const double* first, const double* second, std::size_t count,
+                                    std::size_t offset, double* out0, double* out1) {
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    clPairFft::Products products;
+    products.count = o;
+    for (std::size_t q = 0; q < o; ++q) {
+        double* re = phases_.data() + q * 2 * plane_;
+        double* im = re + plane_;
+        const std::size_t delay = q > offset ? 1 : 0;
+        TakeStream(first, count, q, delay, re);
+        TakeStream(second, count, q, delay, im);
+        fft_.ForwardHalfZero(re, im);
+        const double* factor = spectra_.data() + (offset + o - q) % o * 2 * plane_;
+        products.re[q] = re;
+        products.im[q] = im;
+        products.factorRe[q] = factor;
+        products.factorIm[q] = factor + plane_;
+    }
+    fft_.MultiplySumInverse(products, out0, out1 != nullptr ? out1 : input_.data() + plane_);
+}

@@ -1,17 +1,21 @@
 #pragma once
 
-// The long filter of the rate converter applied to an input that carries O - 1 zeros after each
-// sample (down-sampling), without transforming the zeros.
+// The long filter of the rate converter applied at 1 / O of its rate, through its phases
+// h_r[k] = h[kO + r], in both directions (sizes of three times a power of two keep the
+// transforms near 1 / O of the plain ones for O = 3).
 //
-// With the filter's phases h_r[k] = h[kO + r], the output at position s + mO + r, s being where
-// the first input sample sits, is (h_r * x)[m] for the compact input x. So one forward transform
-// of x and, per phase, one product and one inverse transform replace the two transforms of the
-// stuffed block, all at about 1 / O of its length (sizes of three times a power of two keep
-// that so for O = 3).
+// Down-sampling: the input carries O - 1 zeros after each sample. The output at position
+// s + mO + r, s being where the first input sample sits, is (h_r * x)[m] for the compact input
+// x: one forward transform of x and, per phase, one product and one inverse transform, and the
+// zeros are never transformed.
+//
+// Up-sampling: only every O-th output is kept. The kept output at v + jO is the sum over the
+// block's phase streams u_q[k] = u[kO + q] of (h_p * u_q)[j], p = (v - q) mod O, with u_q
+// delayed by one when q > v: one forward transform per stream, the products summed, one inverse
+// transform, and the dropped outputs are never computed.
 //
 // Conventions: counts are samples per channel. Two channels travel together as one complex
-// block, as in resampler_convolver.h; a single channel leaves the second part zero. The output is
-// interleaved by the channel count of the block, one or two.
+// block, as in resampler_convolver.h; a single channel leaves the second part zero.
 
 #include <cstddef>
 #include <vector>
@@ -28,21 +32,30 @@ class clSplitConvolver {
 
     std::size_t Points() const { return fft_.Points(); }
 
-    // Positions 0 .. length - 1 of the linear convolution of the stuffed block, whose sample j is
-    // first[j * stride] (and second[j * stride]) at position start + j O, into out[position *
-    // channels + channel]. `second` is null for a single channel; start is below O.
+    // Down: positions 0 .. length - 1 of the linear convolution of the stuffed block, whose
+    // sample j is first[j * stride] (and second[j * stride]) at position start + j O, into
+    // out[position * channels + channel]. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
                   std::size_t start, double* out);
+    // Up: the outputs at offset, offset + O, ... of the linear convolution of the block first[0 ..
+    // count - 1] (and second[...]), into out0[0 ..] (and out1[0 ..]), which hold Points() values.
+    // The block is read before anything is written, so the output may take its place. `second`
+    // and `out1` are null for a single channel; offset < O.
+    void ConvolveKept(const double* first, const double* second, std::size_t count,
+                      std::size_t offset, double* out0, double* out1);
 
   private:
     template <int kChannels>
     void Interleave(std::size_t start, double* out) const;
+    // to[0 .. delay) = 0, to[delay + k] = from[k O + q] while within count, zeros to the half.
+    void TakeStream(const double* from, std::size_t count, std::size_t q, std::size_t delay,
+                    double* to) const;
 
     int factor_ = 0;
     std::size_t length_ = 0;
     std::size_t plane_ = 0;  // doubles from a real part to its imaginary part
     clPairFft fft_;
     std::vector<double> spectra_;  // per phase: real plane, imaginary plane
-    std::vector<double> input_;    // the compact block and then its spectrum
-    std::vector<double> phases_;   // per phase: its part of the result, as the spectra
+    std::vector<double> input_;    // down: the compact block and then its spectrum
+    std::vector<double> phases_;   // down: each phase's result; up: each stream's spectrum
 };

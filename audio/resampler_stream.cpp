@@ -129,7 +129,14 @@ void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
     InterpolateBlock(history_.data(), channels_, lane.width,
                      startFrame * channels_ + lane.firstChannel, design_.polyphase, phase_,
                      lane.work.data(), lane.plane, size / 2);
-    Convolve(lane);
+    if (!split_) {
+        Convolve(lane);
+        return;
+    }
+    double* first = lane.work.data();
+    double* second = lane.width == 2 ? first + lane.plane : nullptr;
+    splitConvolver_.ConvolveKept(first, second, static_cast<std::size_t>(size / 2),
+                                 static_cast<std::size_t>(outputStart_), first, second);
 }
 
 // The pair transform takes the zero padding for granted; the single one needs it written.
@@ -173,21 +180,23 @@ int clResampler::EmitLaneUp(Lane& lane) {
     const std::size_t half = size / 2;
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
     const std::size_t width = static_cast<std::size_t>(lane.width);
+    const std::size_t v = static_cast<std::size_t>(outputStart_);
+    const std::size_t emitted = (half - v + o - 1) / o;  // kept samples in the first half
+    const std::size_t kept = (size - v + o - 1) / o;
+    // Kept sample j sits at v + j O of the block, or at j after the split engine.
+    const std::size_t offset = split_ ? 0 : v;
+    const std::size_t stride = split_ ? 1 : o;
     double* out = scratch_.data() + lane.firstChannel;
-    std::size_t produced = 0;
-    std::size_t next = 0;
     for (std::size_t k = 0; k < width; ++k) {
-        const double* work = lane.work.data() + k * lane.plane;
+        const double* work = lane.work.data() + k * lane.plane + offset;
         double* overlap = lane.carry.data() + k;
-        std::size_t i = static_cast<std::size_t>(outputStart_);
-        std::size_t j = 0;
-        for (; i < half; i += o, ++j) out[j * channels_ + k] = work[i] + overlap[j * width];
-        produced = j;
-        next = i;
-        for (j = 0; i < size; i += o, ++j) overlap[j * width] = work[i];
+        for (std::size_t j = 0; j < emitted; ++j)
+            out[j * channels_ + k] = work[j * stride] + overlap[j * width];
+        for (std::size_t j = emitted; j < kept; ++j)
+            overlap[(j - emitted) * width] = work[j * stride];
     }
-    outputStart_ = static_cast<int>(next - half);
-    return static_cast<int>(produced);
+    outputStart_ = static_cast<int>(v + emitted * o - half);
+    return static_cast<int>(emitted);
 }
 
 // Zero-stuffs N/2 samples at O x Fin, filters them, overlap-adds into the decimation input and

@@ -5,8 +5,9 @@
 #include "audio/resampler_split_convolver.h"
 #include "audio/resampler_test_support.h"
 
-// The split engine must give what the plain convolution of the zero-stuffed block gives, at
-// every output position, for each phase offset and both channel counts.
+// The split engine must give what the plain convolution gives: of the zero-stuffed block at every
+// position (down), of the whole block at every O-th position (up), for each phase offset and
+// both channel counts.
 
 namespace {
 
@@ -48,6 +49,47 @@ TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
                     ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
                         << "factor " << c.factor << " taps " << c.taps << " count " << c.count
                         << " start " << c.start << " channels " << channels << " at " << n;
+                }
+            }
+        }
+    }
+}
+
+struct KeptCase {
+    int factor;
+    std::size_t taps, count, offset, length;
+};
+
+// Every offset below O, blocks that do not divide by O, a filter longer than the block.
+const KeptCase kKeptCases[] = {
+    {2, 31, 40, 0, 80},  {2, 31, 41, 1, 80},  {3, 100, 48, 0, 96},
+    {3, 100, 47, 1, 96}, {3, 100, 46, 2, 96}, {3, 301, 200, 2, 400},
+};
+
+TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
+    for (const KeptCase& c : kKeptCases) {
+        const std::size_t o = static_cast<std::size_t>(c.factor);
+        const std::vector<double> taps = Random(c.taps, 5);
+        clSplitConvolver convolver;
+        convolver.Prepare(taps, c.factor, (c.count + o - 1) / o + 1, c.length);
+        const std::vector<double> left = Random(c.count, 6), right = Random(c.count, 7);
+        for (int channels = 1; channels <= 2; ++channels) {
+            std::vector<double> out0(convolver.Points(), 1e300), out1(convolver.Points(), 1e300);
+            convolver.ConvolveKept(left.data(), channels == 2 ? right.data() : nullptr, c.count,
+                                   c.offset, out0.data(), channels == 2 ? out1.data() : nullptr);
+            for (std::size_t j = 0; c.offset + j * o < c.length; ++j) {
+                const std::size_t n = c.offset + j * o;
+                double expectLeft = 0, expectRight = 0;
+                for (std::size_t k = 0; k < c.count; ++k) {
+                    if (n < k || n - k >= c.taps) continue;
+                    expectLeft += taps[n - k] * left[k];
+                    expectRight += taps[n - k] * right[k];
+                }
+                ASSERT_NEAR(out0[j], expectLeft, 1e-12)
+                    << "factor " << c.factor << " count " << c.count << " offset " << c.offset
+                    << " channels " << channels << " at " << n;
+                if (channels == 2) {
+                    ASSERT_NEAR(out1[j], expectRight, 1e-12) << n;
                 }
             }
         }
