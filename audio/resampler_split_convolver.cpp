@@ -71,18 +71,40 @@ void clSplitConvolver::Convolve(const double* first, const double* second, std::
     }
 }
 
-// One pass over the output in order: the phases' results are read side by side.
+// One pass over the output in order: the phases' results are read side by side, a whole round
+// of O at a time while it fits, with the phase count fixed for the compiler.
 template <int kChannels>
 void clSplitConvolver::Interleave(std::size_t start, double* out) const {
-    const std::size_t o = static_cast<std::size_t>(factor_);
     std::fill(out, out + start * kChannels, 0.0);
-    for (std::size_t n = start, m = 0; n < length_; ++m) {
-        for (std::size_t r = 0; r < o && n < length_; ++r, ++n) {
-            const double* phase = phases_.data() + r * 2 * plane_ + m;
-            out[n * kChannels] = phase[0];
-            if constexpr (kChannels == 2) out[n * kChannels + 1] = phase[plane_];
+    const std::size_t rounds = (length_ - start) / static_cast<std::size_t>(factor_);
+    std::size_t n = start;
+    if (factor_ == 2) {
+        n = InterleaveRounds<kChannels, 2>(start, rounds, out);
+    } else if (factor_ == 3) {
+        n = InterleaveRounds<kChannels, 3>(start, rounds, out);
+    }
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    for (; n < length_; ++n) {
+        const std::size_t m = (n - start) / o, r = (n - start) % o;
+        const double* phase = phases_.data() + r * 2 * plane_ + m;
+        out[n * kChannels] = phase[0];
+        if constexpr (kChannels == 2) out[n * kChannels + 1] = phase[plane_];
+    }
+}
+
+template <int kChannels, int kFactor>
+std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t rounds,
+                                               double* out) const {
+    const double* phases = phases_.data();
+    double* to = out + start * kChannels;
+    for (std::size_t m = 0; m < rounds; ++m) {
+        for (int r = 0; r < kFactor; ++r) {
+            const double* phase = phases + static_cast<std::size_t>(r) * 2 * plane_ + m;
+            to[(m * kFactor + r) * kChannels] = phase[0];
+            if constexpr (kChannels == 2) to[(m * kFactor + r) * kChannels + 1] = phase[plane_];
         }
     }
+    return start + rounds * kFactor;
 }
 
 void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,

@@ -47,6 +47,9 @@ class clSplitConvolver {
   private:
     template <int kChannels>
     void Interleave(std::size_t start, double* out) const;
+    // Returns the position after the rounds.
+    template <int kChannels, int kFactor>
+    std::size_t InterleaveRounds(std::size_t start, std::size_t rounds, double* out) const;
     // to[0 .. delay) = 0, to[delay + k] = from[k O + q] while within count, zeros to the half.
     void TakeStream(const double* from, std::size_t count, std::size_t q, std::size_t delay,
                     double* to) const;
