@@ -6,6 +6,12 @@
 
 namespace {
 
+// An option text appended when a name or value matches.
+struct TextItem {
+    const char16_t* key;
+    const char16_t* item;
+};
+
 // Appends the items of one pair whose name matches case-sensitively; true when it chose a mode.
 bool AppendPairItems(const ParsedSettings& parsed, const WideString& name, const WideString& value,
                      clWaveFormat& format, WideString& text) {
@@ -25,16 +31,13 @@ bool AppendPairItems(const ParsedSettings& parsed, const WideString& name, const
         text.Append(IntegerText(kbps));
         return true;
     }
-    static constexpr struct {
-        const char16_t* name;
-        const char16_t* item;
-    } kFlags[] = {{u"freeformat", u" --freeformat"},
-                  {u"copyright_bit", u" -c"},
-                  {u"crc", u" -p"},
-                  {u"original_bit", u" -o"},
-                  {u"force_iso", u" --strictly-enforce-ISO -t"}};
+    static constexpr TextItem kFlags[] = {{u"freeformat", u" --freeformat"},
+                                          {u"copyright_bit", u" -c"},
+                                          {u"crc", u" -p"},
+                                          {u"original_bit", u" -o"},
+                                          {u"force_iso", u" --strictly-enforce-ISO -t"}};
     for (const auto& flag : kFlags) {
-        if (name.Equals(flag.name)) text.Append(flag.item);
+        if (name.Equals(flag.key)) text.Append(flag.item);
     }
     if (name.Equals(u"q")) {
         text.Append(u" -q ");
@@ -51,7 +54,7 @@ bool AppendPairItems(const ParsedSettings& parsed, const WideString& name, const
     return false;
 }
 
-WideString KilohertzText(uint32_t hertz) {
+WideString KilohertzText(double hertz) {
     return FixedText(hertz / 1000.0, 2);
 }
 
@@ -60,17 +63,14 @@ void AppendChannelMode(const ParsedSettings& parsed, const clWaveFormat& format,
         text.Append(u" -m m");
         return;
     }
-    static constexpr struct {
-        const char16_t* mode;
-        const char16_t* item;
-    } kModes[] = {{u"joint stereo", u" -m j"},
-                  {u"forced joint stereo", u" -m f"},
-                  {u"dual channels", u" -m d"},
-                  {u"forced stereo", u" -m s"}};
+    static constexpr TextItem kModes[] = {{u"joint stereo", u" -m j"},
+                                          {u"forced joint stereo", u" -m f"},
+                                          {u"dual channels", u" -m d"},
+                                          {u"forced stereo", u" -m s"}};
     WideString mode;
     Lookup(parsed, u"channels", mode);
     for (const auto& entry : kModes) {
-        if (mode.EqualsIgnoreCase(entry.mode)) text.Append(entry.item);
+        if (mode.EqualsIgnoreCase(entry.key)) text.Append(entry.item);
     }
 }
 
@@ -97,7 +97,7 @@ WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName
     WideString freq;
     if (Lookup(parsed, u"freq", freq) && ReadInteger(freq) != 0) {
         text.Append(u" --resample ");
-        text.Append(FixedText(ReadInteger(freq) / 1000.0, 2));
+        text.Append(KilohertzText(ReadInteger(freq)));
     }
     if (toOutput) {
         text.Append(u" --bitwidth ");
