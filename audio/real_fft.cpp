@@ -1,5 +1,7 @@
 #include "audio/real_fft.h"
 
+#include "audio/vector_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,30 +14,16 @@
 // inverse is the exact transpose (decimation in time from bit-reversed input). Values travel two
 // complex points per vector; the AVX2/FMA clone is picked at run time where the CPU has it.
 
-#define MP3_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-
-// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply:
-// every helper and lambda that takes or returns one is forced inline, even without optimisation,
-// because a helper compiled once for the baseline would be called from the AVX2 clone with the
-// other vector convention.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
-using Vec = double __attribute__((vector_size(32)));
-using Lanes = long long __attribute__((vector_size(32)));
+using Vec = vector_kernels::Double4;
+using Lanes = vector_kernels::Lanes4;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 // Chunks of this many complex points (16 KB) stay in the first-level cache for all their passes.
 constexpr std::size_t kChunkPoints = 1024;
 
-[[gnu::always_inline]] inline Vec Load(const double* p) {
-    Vec v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void Store(double* p, Vec v) {
-    __builtin_memcpy(p, &v, sizeof v);
-}
 [[gnu::always_inline]] inline Vec SwapParts(Vec a) {
     return __builtin_shuffle(a, Lanes{1, 0, 3, 2});
 }
@@ -241,13 +229,13 @@ namespace {
 
 }  // namespace
 
-MP3_FFT_CLONES
+MP3_VECTOR_CLONES
 void ComplexFftForwardBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints) {
     Forward(data, points, twiddles, tablePoints);
 }
 
-MP3_FFT_CLONES
+MP3_VECTOR_CLONES
 void ComplexFftInverseBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints) {
     const std::size_t chunk = ChunkLength(points);

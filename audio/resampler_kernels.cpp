@@ -2,28 +2,19 @@
 
 #include <cstddef>
 
-// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// Same run-time choice as the FFT: an AVX2/FMA clone where the CPU has it.
-#define MP3_RESAMPLER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#include "audio/vector_kernels.h"
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));
-using Quad = double __attribute__((vector_size(32)));
-using QuadLanes = long long __attribute__((vector_size(32)));
+using Pair = vector_kernels::Double2;
+using Quad = vector_kernels::Double4;
+using QuadLanes = vector_kernels::Lanes4;
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* p) {
-    Pair v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
+    return vector_kernels::LoadVector<Pair>(p);
 }
-
 [[gnu::always_inline]] inline Quad LoadQuad(const double* p) {
-    Quad v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
+    return vector_kernels::Load(p);
 }
 
 // One output of a polyphase stage for `Width` channels: sum over the taps of one phase. Two
@@ -168,7 +159,7 @@ template <int Width>
 
 }  // namespace
 
-MP3_RESAMPLER_CLONES
+MP3_VECTOR_CLONES
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
                       const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
                       int count) {
@@ -179,7 +170,7 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
     }
 }
 
-MP3_RESAMPLER_CLONES
+MP3_VECTOR_CLONES
 int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
                   const PolyphaseTable& table, int& phase, double* output, int channels,
                   int firstChannel) {
@@ -188,7 +179,7 @@ int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64
     return Decimate<1>(carry, first, limit, table, phase, output + firstChannel, channels);
 }
 
-MP3_RESAMPLER_CLONES
+MP3_VECTOR_CLONES
 void InterleaveLane(const double* planes, std::size_t plane, int width, std::size_t count,
                     double* carry, bool add) {
     if (width != 2) {

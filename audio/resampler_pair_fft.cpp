@@ -1,5 +1,7 @@
 #include "audio/resampler_pair_fft.h"
 
+#include "audio/vector_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,15 +12,12 @@
 // that the butterflies run across vectors, and leaves its results in that transposed order. The
 // inverse runs the same passes backwards. The AVX2/FMA clone is picked at run time.
 
-#define MP3_PAIR_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-
-// The vectors never cross a call boundary that is not inlined, so the ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadLanes = long long __attribute__((vector_size(32)));
+using Quad = vector_kernels::Double4;
+using QuadLanes = vector_kernels::Lanes4;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 // Groups of this many points (16 KB of both arrays) stay cached for all their passes.
 constexpr std::size_t kChunkPoints = 1024;
@@ -30,14 +29,6 @@ struct Complex4 {
     Quad re, im;
 };
 
-[[gnu::always_inline]] inline Quad Load(const double* p) {
-    Quad v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void Store(double* p, Quad v) {
-    __builtin_memcpy(p, &v, sizeof v);
-}
 [[gnu::always_inline]] inline Complex4 Load(const double* re, const double* im, std::size_t i) {
     return {Load(re + i), Load(im + i)};
 }
@@ -341,12 +332,12 @@ template <bool kProduct>
     if (radix3_) Radix3Inverse(outRe, outIm, block_, radix3Twiddles_.data());
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::Forward(double* re, double* im) const {
     RunForwardAll<false>(re, im);
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::ForwardHalfZero(double* re, double* im) const {
     RunForwardAll<true>(re, im);
 }
@@ -393,18 +384,18 @@ template <bool kProduct>
     }
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::Inverse(double* re, double* im) const {
     RunInverseAll<false>(Products{}, re, im);
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::MultiplyInverse(const double* re, const double* im, const double* factorRe,
                                 const double* factorIm, double* outRe, double* outIm) const {
     RunInverseAll<true>(Products{1, {re}, {im}, {factorRe}, {factorIm}}, outRe, outIm);
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::MultiplySumInverse(const Products& products, double* outRe, double* outIm) const {
     RunInverseAll<true>(products, outRe, outIm);
 }
@@ -412,7 +403,7 @@ void clPairFft::MultiplySumInverse(const Products& products, double* outRe, doub
 // Forward, product and inverse in one walk: each group of points goes through its last forward
 // passes, the product and its first inverse passes while it sits in the first-level cache, and
 // each block below the opening pass is finished before the next one is touched.
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
                                  const double* factorIm) const {
     if (radix3_) {
@@ -461,7 +452,7 @@ void clPairFft::ConvolveHalfZero(double* re, double* im, const double* factorRe,
     }
 }
 
-MP3_PAIR_FFT_CLONES
+MP3_VECTOR_CLONES
 void clPairFft::Multiply(double* re, double* im, const double* factorRe,
                          const double* factorIm) const {
     for (std::size_t i = 0; i < points_; i += 4) {

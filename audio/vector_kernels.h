@@ -1,0 +1,36 @@
+#pragma once
+// Vectors of doubles for the transform and filter kernels, and the run-time choice of an AVX2/FMA
+// clone of each kernel entry point where the CPU has it.
+//
+// Rule for every file that includes this: a function or lambda that takes or returns a vector
+// inside a cloned function is forced inline, also without optimisation. One compiled once for
+// the baseline would be called from the AVX2 clone with the other vector convention; because no
+// vector crosses a call that is not inlined, the ABI note of the compiler does not apply (and is
+// silenced for the including file).
+#include <cstring>
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#define MP3_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+
+namespace vector_kernels {
+
+using Double2 = double __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+using Lanes4 = long long __attribute__((vector_size(32)));  // shuffle masks for Double4
+
+// Unaligned loads and stores: the kernels walk arrays at any double offset.
+template <typename Vector>
+[[gnu::always_inline]] inline Vector LoadVector(const double* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline Double4 Load(const double* p) {
+    return LoadVector<Double4>(p);
+}
+[[gnu::always_inline]] inline void Store(double* p, Double4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace vector_kernels
