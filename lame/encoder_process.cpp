@@ -44,7 +44,6 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
             streamEnded = platform::BytesWaiting(context.readHandle) == 0;
         }
     }
-    pipe.readSide.handle = platform::kInvalidHandle;
 }
 
 platform::ProcessPriority PriorityFromText(const WideString& priority) {
@@ -81,7 +80,6 @@ bool EncoderProcess::RunEncoder(const std::string& program,
     platform::CloseHandle(start.standardInput);
     platform::CloseHandle(start.standardOutput);
     if (!started) return false;
-    processHeld_ = true;
     process_.SetPriority(PriorityFromText(priority));
     return true;
 }
@@ -123,11 +121,10 @@ void EncoderProcess::Drain(ByteBuffer& handBack) {
 }
 
 void EncoderProcess::Finish() {
-    if (!processHeld_) return;
+    if (!HasProcess()) return;
     if (standardInput_.IsWriteOpen()) standardInput_.Close();
     process_.WaitForExit(kProcessWaitMilliseconds);
     if (reader_.HasThread()) reader_.Stop(false);
     if (standardOutput_.IsReadOpen()) standardOutput_.Close();
     process_.Release();
-    processHeld_ = false;
 }

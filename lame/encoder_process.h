@@ -62,7 +62,8 @@ class EncoderProcess {
     // End of the conversion: input closed, process awaited, reader told to stop, handles closed.
     void Finish();
 
-    bool HasProcess() const { return process_.IsRunning() || processHeld_; }
+    // From a successful start until Finish lets go of the child, whether or not it has ended.
+    bool HasProcess() const { return process_.Id() > 0; }
     int ProcessId() const { return process_.Id(); }
 
   private:
@@ -70,7 +71,6 @@ class EncoderProcess {
     Pipe standardInput_;
     Pipe standardOutput_;
     platform::ChildProcess process_;
-    bool processHeld_ = false;
     Worker reader_;
     std::shared_ptr<ReaderContext> context_ = std::make_shared<ReaderContext>();
 };

@@ -46,7 +46,7 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
     WideString outputName;
     if (!OutputName(begin.outputPath, outputName)) return false;
     const WideString optionText = BuildCommandLine(settings, outputName.Text(), outputFormat_);
-    Trace(WideString(u"Lame encoder settings: ").Text(), logs_, nullptr, false);
+    Trace(u"Lame encoder settings: ", logs_, nullptr, false);
     Trace(optionText.Text(), logs_);
     if (!converter_.Configure(inputFormat_, outputFormat_, quality_)) {
         WideString message(u"Lame Encoder: Error Converting from '");
