@@ -10,6 +10,7 @@
 // flushes the filters and trims the whole stream to floor(input frames x Fout / Fin) frames,
 // with the first output frame aligned with the first input frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,26 +41,52 @@ class clResampler {
     struct Lane {
         int firstChannel = 0;
         int width = 1;
-        // One plane of N values per channel, `plane` apart; after the split engine, N frames.
+        // Up: one plane per channel, `plane` apart: the batch's interpolated block, then the kept
+        // outputs of the long filter.
         std::vector<double> work;
         std::size_t plane = 0;
-        std::vector<double> carry;  // up: overlap; down: decimation input (interleaved by width)
+        // Up: the long filter's kept outputs beyond the batch, one plane of `carryPlane` per
+        // channel. Down: the decimation input, interleaved by width: the lookback the polyphase
+        // stage needs, then the long filter's output from the batch's first position on.
+        std::vector<double> carry;
+        std::size_t carryPlane = 0;
+    };
+    // One step of a batch: frames it needs, frames the queue gives it, and whether it is the
+    // stream's last.
+    struct StepPlan {
+        std::uint32_t needed = 0;
+        std::uint32_t taken = 0;
+        bool last = false;
+    };
+    // The state the frames needed by a step depend on.
+    struct StepCursor {
+        std::int64_t historyFrames = 0;
+        std::int64_t readPosition = 0;
+        int stuffStart = 0;
     };
 
-    void PrepareSplit();
+    void PrepareEngine();
+    int ChooseBatchSteps() const;
+    std::size_t BatchInputs(int steps) const;
+    std::size_t BatchLength(int steps) const;
     void PrepareBuffers();
     void Align();
-    std::uint32_t FramesNeeded() const;
-    bool RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames, bool last);
-    void ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames, double* area);
-    void StepUp();
-    void StepDown();
-    void InterpolateLane(Lane& lane, std::int64_t startFrame);
-    void Convolve(Lane& lane);
-    void ConvolveStuffed(Lane& lane, std::size_t startStuff, std::size_t inputs);
-    void MergeIntoCarry(Lane& lane, std::size_t from, double* carry, bool add);
-    int EmitLaneUp(Lane& lane);
-    int DecimateLane(Lane& lane);
+    StepCursor Cursor() const;
+    std::uint32_t FramesNeeded(const StepCursor& cursor) const;
+    void Advance(StepCursor& cursor, std::uint32_t neededFrames) const;
+    // The steps the queue can feed now, at most one batch; none while a non-final call cannot
+    // fill a whole batch.
+    std::size_t PlanBatch(bool final);
+    bool RunBatch(const clAudioBuffer& taken, std::size_t steps);
+    void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,
+                    std::uint32_t neededFrames, double* area) const;
+    void BatchUp(const clAudioBuffer& taken, std::size_t steps);
+    void InterpolateStep(const StepPlan& step, const clAudioBuffer& taken,
+                         std::size_t firstFrame, std::size_t blockOffset);
+    int EmitStepUp(std::size_t keptOffset);
+    void BatchDown(const clAudioBuffer& taken, std::size_t steps);
+    int DecimateStep(std::size_t blockOffset);
+    void ShiftDecimationInput(std::size_t steps);
     // Emits P frames of the output scratch per the start-up and end rules; true when the stream
     // has stopped (its end is reached).
     bool Emit(int frames);
@@ -69,9 +96,10 @@ class clResampler {
     clAudioBuffer output_;
     clByteQueue queue_;
     ResamplerDesign design_;
-    clFftConvolver convolver_;
-    clSplitConvolver splitConvolver_;  // down with O > 1: the long filter without the zeros
-    bool split_ = false;
+    clFftConvolver convolver_;         // the long filter's spectrum, as designed
+    clSplitConvolver splitConvolver_;  // the long filter at 1 / O of its rate, a batch at a time
+    int batchSteps_ = 1;               // steps that share one run of the long filter
+    std::vector<StepPlan> plan_;
     std::vector<Lane> lanes_;
 
     std::int32_t inputRate_ = 0;
@@ -82,7 +110,7 @@ class clResampler {
     bool ready_ = false;  // a design is prepared
 
     std::vector<double> history_;  // up: interleaved input history
-    std::vector<double> input_;    // down: interleaved step input
+    std::vector<double> input_;    // down: interleaved input of a batch
     std::vector<double> scratch_;  // interleaved output of one step
 
     // Streaming state.

@@ -1,6 +1,7 @@
 #include "audio/resampler.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,7 +24,7 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
         return false;
     }
     convolver_.Prepare(design_.fftFilter);
-    PrepareSplit();
+    PrepareEngine();
     PrepareBuffers();
     ready_ = true;
     return true;
@@ -31,18 +32,60 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
 
 // The long filter runs at 1 / O of its rate. The design's filter carries the real transform's
 // 2 / N, which the split engine does not want.
-void clResampler::PrepareSplit() {
-    split_ = design_.oversampling > 1;
-    if (!split_) return;
+void clResampler::PrepareEngine() {
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const double scale = static_cast<double>(size) / 2.0;
     std::vector<double> taps(design_.fftFilter.begin(),
                              design_.fftFilter.begin() + design_.fftLength);
     for (double& tap : taps) tap *= scale;
+    batchSteps_ = ChooseBatchSteps();
+    plan_.assign(static_cast<std::size_t>(batchSteps_), StepPlan{});
+    splitConvolver_.Prepare(taps, design_.oversampling, BatchInputs(batchSteps_),
+                            BatchLength(batchSteps_));
+}
+
+// Input samples per channel the long filter takes for a batch of `steps`: up, one phase stream
+// of the interpolated blocks, delayed by one at most; down, the inputs between the stuffed zeros.
+std::size_t clResampler::BatchInputs(int steps) const {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
-    // Up: one phase stream of the block, delayed by one at most; down: the block's inputs.
-    const std::size_t inputs = design_.up ? (size / 2 + o - 1) / o + 1 : (size / 2 - 1) / o + 1;
-    splitConvolver_.Prepare(taps, design_.oversampling, inputs, size);
+    const std::size_t count = static_cast<std::size_t>(steps);
+    return design_.up ? (count * half + o - 1) / o + 1 : count * ((half - 1) / o + 1);
+}
+
+// Output positions of the long filter a batch of `steps` fills.
+std::size_t clResampler::BatchLength(int steps) const {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    const std::size_t count = static_cast<std::size_t>(steps);
+    return design_.up ? count * half : count * half + static_cast<std::size_t>(design_.fftLength) - 1;
+}
+
+// A step's block is about as long as the filter, so half of every transform is spent on the
+// filter's tail. Several steps in one longer transform spread that over more outputs; the
+// output is the same linear convolution. Beyond 16384 points the transforms' data no longer
+// stays in the caches, and each point costs more (factors measured on the converter's pairs).
+int clResampler::ChooseBatchSteps() const {
+    constexpr int kMostSteps = 8;
+    constexpr std::size_t kMostPoints = 32768;
+    const auto cachePenalty = [](std::size_t points) {
+        return points <= 16384 ? 1.0 : points <= 24576 ? 1.25 : 1.4;
+    };
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    const std::size_t phaseTaps = (static_cast<std::size_t>(design_.fftLength) + o - 1) / o;
+    int best = 1;
+    double bestCost = 0.0;
+    for (int steps = 1; steps <= kMostSteps; ++steps) {
+        const std::size_t points = clSplitConvolver::TransformSizeAtLeast(
+            std::max(BatchInputs(steps) + phaseTaps - 1, (BatchLength(steps) + o - 1) / o));
+        if (steps > 1 && points > kMostPoints) break;
+        const double size = static_cast<double>(points);
+        const double cost = size * std::log2(size) * cachePenalty(points) / steps;
+        if (steps == 1 || cost < bestCost) {
+            best = steps;
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 void clResampler::PrepareBuffers() {
@@ -51,15 +94,24 @@ void clResampler::PrepareBuffers() {
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
     const std::size_t taps = static_cast<std::size_t>(design_.polyphase.taps);
     const std::size_t channels = static_cast<std::size_t>(channels_);
+    const std::size_t batch = static_cast<std::size_t>(batchSteps_) * half;
+    const std::size_t longTail = static_cast<std::size_t>(design_.fftLength) - 1;
     for (int first = 0; first < channels_; first += 2) {
         Lane lane;
         lane.firstChannel = first;
         lane.width = std::min(2, channels_ - first);
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        // Power-of-two apart, the two planes' streams would share cache sets and evict each other.
-        lane.plane = width == 2 ? size + kPlanePadding : size;
-        lane.work.assign(lane.plane * (width - 1) + size, 0.0);
-        lane.carry.assign((design_.up ? size / (2 * o) + 1 : taps + 1 + half) * width, 0.0);
+        if (design_.up) {
+            const std::size_t values = std::max(batch, splitConvolver_.Points());
+            // Power-of-two apart, the two planes' streams would share cache sets and evict
+            // each other.
+            lane.plane = values + kPlanePadding;
+            lane.work.assign(lane.plane * (width - 1) + values, 0.0);
+            lane.carryPlane = (longTail + o - 1) / o + 2;
+            lane.carry.assign(lane.carryPlane * width, 0.0);
+        } else {
+            lane.carry.assign((taps + 1 + batch + longTail) * width, 0.0);
+        }
         lanes_.push_back(std::move(lane));
     }
     if (design_.up) {
@@ -67,7 +119,7 @@ void clResampler::PrepareBuffers() {
         scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
         historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
     } else {
-        input_.assign((o + 1 + half / o) * channels, 0.0);
+        input_.assign(BatchInputs(batchSteps_) * channels, 0.0);
         const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
         scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
     }
@@ -118,7 +170,8 @@ void clResampler::Reset() {
     design_ = ResamplerDesign{};
     convolver_.Release();
     splitConvolver_.Release();
-    split_ = false;
+    batchSteps_ = 1;
+    plan_.clear();
     lanes_.clear();
     history_ = {};
     input_ = {};

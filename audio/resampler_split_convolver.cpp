@@ -7,27 +7,26 @@ namespace {
 // Planes a power of two apart would share cache sets and evict each other.
 constexpr std::size_t kPlanePadding = 40;
 
-// The smallest transform size, a power of two or three times one, of at least `value` points.
-std::size_t TransformSizeAtLeast(std::size_t value) {
+}  // namespace
+
+std::size_t clSplitConvolver::TransformSizeAtLeast(std::size_t value) {
     std::size_t power = 16;
     while (power < value) power *= 2;
     const std::size_t three = power / 4 * 3;
     return three >= value && three >= 48 ? three : power;
 }
 
-}  // namespace
-
 void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
                                std::size_t length) {
     factor_ = factor;
-    length_ = length;
     const std::size_t o = static_cast<std::size_t>(factor);
     const std::size_t phaseTaps = (taps.size() + o - 1) / o;
-    // Room for the whole linear convolution (so nothing wraps around) and for every output of a
-    // phase, with the block in the first half, which the forward transform then takes as zeros.
+    // Room for the whole linear convolution, so that nothing wraps around, and for every output
+    // of a phase.
     const std::size_t points =
-        TransformSizeAtLeast(std::max({inputs + phaseTaps - 1, 2 * inputs, (length + o - 1) / o}));
+        TransformSizeAtLeast(std::max(inputs + phaseTaps - 1, (length + o - 1) / o));
     fft_.Prepare(points);
+    halfZero_ = 2 * inputs <= points;
     plane_ = points + kPlanePadding;
     input_.assign(2 * plane_, 0.0);
     phases_.assign(2 * o * plane_, 0.0);
@@ -45,38 +44,46 @@ void clSplitConvolver::Release() {
     *this = clSplitConvolver{};
 }
 
+void clSplitConvolver::Forward(double* re, double* im) const {
+    if (halfZero_) {
+        fft_.ForwardHalfZero(re, im);
+    } else {
+        fft_.Forward(re, im);
+    }
+}
+
 void clSplitConvolver::Convolve(const double* first, const double* second, std::size_t stride,
-                                std::size_t count, std::size_t start, double* out) {
-    const std::size_t points = fft_.Points();
+                                std::size_t count, std::size_t start, std::size_t length,
+                                double* out) {
+    const std::size_t filled = Filled();
     double* re = input_.data();
     double* im = re + plane_;
     for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
-    std::fill(re + count, re + points / 2, 0.0);
+    std::fill(re + count, re + filled, 0.0);
     if (second != nullptr) {
         for (std::size_t j = 0; j < count; ++j) im[j] = second[j * stride];
-        std::fill(im + count, im + points / 2, 0.0);
+        std::fill(im + count, im + filled, 0.0);
     } else {
-        std::fill(im, im + points / 2, 0.0);
+        std::fill(im, im + filled, 0.0);
     }
-    fft_.ForwardHalfZero(re, im);
+    Forward(re, im);
     for (std::size_t r = 0; r < static_cast<std::size_t>(factor_); ++r) {
         const double* factor = spectra_.data() + r * 2 * plane_;
         double* phase = phases_.data() + r * 2 * plane_;
         fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane_);
     }
     if (second != nullptr) {
-        Interleave<2>(start, out);
+        Interleave<2>(start, length, out);
     } else {
-        Interleave<1>(start, out);
+        Interleave<1>(start, length, out);
     }
 }
 
 // One pass over the output in order: the phases' results are read side by side, a whole round
 // of O at a time while it fits, with the phase count fixed for the compiler.
 template <int kChannels>
-void clSplitConvolver::Interleave(std::size_t start, double* out) const {
-    std::fill(out, out + start * kChannels, 0.0);
-    const std::size_t rounds = (length_ - start) / static_cast<std::size_t>(factor_);
+void clSplitConvolver::Interleave(std::size_t start, std::size_t length, double* out) const {
+    const std::size_t rounds = (length - start) / static_cast<std::size_t>(factor_);
     std::size_t n = start;
     if (factor_ == 2) {
         n = InterleaveRounds<kChannels, 2>(start, rounds, out);
@@ -84,11 +91,11 @@ void clSplitConvolver::Interleave(std::size_t start, double* out) const {
         n = InterleaveRounds<kChannels, 3>(start, rounds, out);
     }
     const std::size_t o = static_cast<std::size_t>(factor_);
-    for (; n < length_; ++n) {
+    for (; n < length; ++n) {
         const std::size_t m = (n - start) / o, r = (n - start) % o;
         const double* phase = phases_.data() + r * 2 * plane_ + m;
-        out[n * kChannels] = phase[0];
-        if constexpr (kChannels == 2) out[n * kChannels + 1] = phase[plane_];
+        out[n * kChannels] += phase[0];
+        if constexpr (kChannels == 2) out[n * kChannels + 1] += phase[plane_];
     }
 }
 
@@ -100,8 +107,8 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t ro
     for (std::size_t m = 0; m < rounds; ++m) {
         for (int r = 0; r < kFactor; ++r) {
             const double* phase = phases + static_cast<std::size_t>(r) * 2 * plane_ + m;
-            to[(m * kFactor + r) * kChannels] = phase[0];
-            if constexpr (kChannels == 2) to[(m * kFactor + r) * kChannels + 1] = phase[plane_];
+            to[(m * kFactor + r) * kChannels] += phase[0];
+            if constexpr (kChannels == 2) to[(m * kFactor + r) * kChannels + 1] += phase[plane_];
         }
     }
     return start + rounds * kFactor;
@@ -110,13 +117,12 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t ro
 void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,
                                   std::size_t delay, double* to) const {
     const std::size_t o = static_cast<std::size_t>(factor_);
-    const std::size_t half = fft_.Points() / 2;
     std::fill(to, to + delay, 0.0);
     std::size_t k = 0;
     if (from != nullptr) {
         for (; k * o + q < count; ++k) to[delay + k] = from[k * o + q];
     }
-    std::fill(to + delay + k, to + half, 0.0);
+    std::fill(to + delay + k, to + Filled(), 0.0);
 }
 
 void clSplitConvolver::ConvolveKept(const double* first, const double* second, std::size_t count,
@@ -130,7 +136,7 @@ void clSplitConvolver::ConvolveKept(const double* first, const double* second, s
         const std::size_t delay = q > offset ? 1 : 0;
         TakeStream(first, count, q, delay, re);
         TakeStream(second, count, q, delay, im);
-        fft_.ForwardHalfZero(re, im);
+        Forward(re, im);
         const double* factor = spectra_.data() + (offset + o - q) % o * 2 * plane_;
         products.re[q] = re;
         products.im[q] = im;

@@ -14,6 +14,9 @@
 // delayed by one when q > v: one forward transform per stream, the products summed, one inverse
 // transform, and the dropped outputs are never computed.
 //
+// A factor of 1 is a plain fast convolution. Blocks may be longer than the filter: a longer
+// block spreads the cost of the transforms over more outputs.
+//
 // Conventions: counts are samples per channel. Two channels travel together as one complex
 // block, as in resampler_convolver.h; a single channel leaves the second part zero.
 
@@ -24,19 +27,21 @@
 
 class clSplitConvolver {
   public:
-    // taps: the filter from index 0; factor: O, at least 2; inputs: the most input samples of
-    // one block; length: the output positions each block fills.
+    // taps: the filter from index 0; factor: O, at least 1; inputs: the most input samples of
+    // one block (up: of one phase stream); length: the most output positions of one block.
     void Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
                  std::size_t length);
     void Release();
 
     std::size_t Points() const { return fft_.Points(); }
+    // The smallest transform size, a power of two or three times one, of at least `value` points.
+    static std::size_t TransformSizeAtLeast(std::size_t value);
 
     // Down: positions 0 .. length - 1 of the linear convolution of the stuffed block, whose
-    // sample j is first[j * stride] (and second[j * stride]) at position start + j O, into
+    // sample j is first[j * stride] (and second[j * stride]) at position start + j O, added to
     // out[position * channels + channel]. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
-                  std::size_t start, double* out);
+                  std::size_t start, std::size_t length, double* out);
     // Up: the outputs at offset, offset + O, ... of the linear convolution of the block first[0 ..
     // count - 1] (and second[...]), into out0[0 ..] (and out1[0 ..]), which hold Points() values.
     // The block is read before anything is written, so the output may take its place. `second`
@@ -45,8 +50,11 @@ class clSplitConvolver {
                       std::size_t offset, double* out0, double* out1);
 
   private:
+    // Values of a block the forward transform reads: half the points when a block fits there.
+    std::size_t Filled() const { return halfZero_ ? Points() / 2 : Points(); }
+    void Forward(double* re, double* im) const;
     template <int kChannels>
-    void Interleave(std::size_t start, double* out) const;
+    void Interleave(std::size_t start, std::size_t length, double* out) const;
     // Returns the position after the rounds.
     template <int kChannels, int kFactor>
     std::size_t InterleaveRounds(std::size_t start, std::size_t rounds, double* out) const;
@@ -55,7 +63,7 @@ class clSplitConvolver {
                     double* to) const;
 
     int factor_ = 0;
-    std::size_t length_ = 0;
+    bool halfZero_ = false;  // every block fits the first half of the transform
     std::size_t plane_ = 0;  // doubles from a real part to its imaginary part
     clPairFft fft_;
     std::vector<double> spectra_;  // per phase: real plane, imaginary plane

@@ -41,16 +41,12 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
         queue_.Append(silence);
     }
     for (;;) {
-        const std::uint64_t neededFrames = FramesNeeded();
-        std::uint64_t takeBytes = neededFrames * frameBytes;
-        if (takeBytes > queue_.Available()) {
-            if (!final) break;
-            takeBytes = queue_.Available() / frameBytes * frameBytes;
-        }
-        if (takeBytes == 0) break;
-        clAudioBuffer& taken = queue_.Take(static_cast<std::uint32_t>(takeBytes));
-        const bool last = final && queue_.Available() == 0;
-        if (!RunStep(taken, static_cast<std::uint32_t>(neededFrames), last)) return false;
+        const std::size_t steps = PlanBatch(final);
+        if (steps == 0) break;
+        std::uint64_t frames = 0;
+        for (std::size_t i = 0; i < steps; ++i) frames += plan_[i].taken;
+        clAudioBuffer& taken = queue_.Take(static_cast<std::uint32_t>(frames * frameBytes));
+        if (!RunBatch(taken, steps)) return false;
     }
     queue_.Compact(0);
     totalOutputBytes_ += output_.Valid();
@@ -58,195 +54,244 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     return true;
 }
 
-std::uint32_t clResampler::FramesNeeded() const {
+clResampler::StepCursor clResampler::Cursor() const {
+    return StepCursor{historyFrames_, readPosition_, stuffStart_};
+}
+
+std::uint32_t clResampler::FramesNeeded(const StepCursor& cursor) const {
     const int half = design_.fftSize / 2;
     const int o = design_.oversampling;
-    if (!design_.up) return static_cast<std::uint32_t>((half - stuffStart_ - 1) / o + 1);
+    if (!design_.up) return static_cast<std::uint32_t>((half - cursor.stuffStart - 1) / o + 1);
     const double span =
         std::ceil(static_cast<double>(half) * inputRate_ / (static_cast<double>(o) * outputRate_));
-    const double frames = span + 1.0 + design_.polyphase.taps - static_cast<double>(historyFrames_);
+    const double frames =
+        span + 1.0 + design_.polyphase.taps - static_cast<double>(cursor.historyFrames);
     return frames > 0 ? static_cast<std::uint32_t>(frames) : 0;
 }
 
-bool clResampler::RunStep(const clAudioBuffer& taken, std::uint32_t neededFrames, bool last) {
-    const std::uint32_t frames =
-        taken.Valid() / static_cast<std::uint32_t>(bytesPerSample_ * channels_);
-    double* area = design_.up ? history_.data() + historyFrames_ * channels_ : input_.data();
-    ReadStepInput(taken, neededFrames, area);
-    if (design_.up) historyFrames_ += neededFrames;
-    framesRead_ += frames;
-    end_ = last;
+// The state after a step of `neededFrames`; the history frames it consumed are dropped.
+void clResampler::Advance(StepCursor& cursor, std::uint32_t neededFrames) const {
+    const std::int64_t half = design_.fftSize / 2;
+    const std::int64_t o = design_.oversampling;
+    if (!design_.up) {
+        cursor.stuffStart = static_cast<int>(cursor.stuffStart + neededFrames * o - half);
+        return;
+    }
+    const std::int64_t phases = design_.rate1 / inputRate_;
+    cursor.historyFrames += neededFrames;
+    cursor.readPosition += (inputRate_ / design_.g) * half / o;
+    const std::int64_t consumed = (cursor.readPosition - 1) / phases;
+    cursor.historyFrames -= consumed;
+    cursor.readPosition -= phases * consumed;
+}
+
+// Batches always hold the same steps whatever the blocking: every batch of a non-final call is
+// whole, and only the stream's end cuts one short.
+std::size_t clResampler::PlanBatch(bool final) {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(bytesPerSample_) * channels_;
+    std::uint64_t available = queue_.Available();
+    StepCursor cursor = Cursor();
+    std::size_t steps = 0;
+    while (steps < plan_.size()) {
+        const std::uint32_t needed = FramesNeeded(cursor);
+        std::uint64_t take = needed * frameBytes;
+        if (take > available) {
+            if (!final) return 0;
+            take = available / frameBytes * frameBytes;
+        }
+        if (take == 0) break;
+        available -= take;
+        StepPlan& step = plan_[steps++];
+        step = StepPlan{needed, static_cast<std::uint32_t>(take / frameBytes),
+                        final && available == 0};
+        if (step.last || step.taken < step.needed) break;
+        Advance(cursor, needed);
+    }
+    return steps;
+}
+
+bool clResampler::RunBatch(const clAudioBuffer& taken, std::size_t steps) {
+    for (std::size_t i = 0; i < steps; ++i) framesRead_ += plan_[i].taken;
     if (design_.up) {
-        StepUp();
+        BatchUp(taken, steps);
     } else {
-        StepDown();
+        BatchDown(taken, steps);
     }
     return !failed_;
 }
 
-void clResampler::ReadStepInput(const clAudioBuffer& taken, std::uint32_t neededFrames,
-                                double* area) {
-    const std::size_t samples = taken.Valid() / static_cast<std::size_t>(bytesPerSample_);
-    const std::size_t wanted = static_cast<std::size_t>(neededFrames) * channels_;
-    const std::size_t count = std::min(samples, wanted);
+// Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
+// up to neededFrames.
+void clResampler::ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame,
+                             std::uint32_t frames, std::uint32_t neededFrames,
+                             double* area) const {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    const std::size_t first = firstFrame * channels;
+    const std::size_t count = static_cast<std::size_t>(frames) * channels;
+    const std::size_t wanted = static_cast<std::size_t>(neededFrames) * channels;
     const clSampleAccessor reader(taken.Format(), const_cast<std::uint8_t*>(taken.Data()));
     if (reader.Kind() == SampleKind::Float64) {
-        std::memcpy(area, taken.Data(), count * sizeof(double));
+        std::memcpy(area, taken.Data() + first * sizeof(double), count * sizeof(double));
     } else {
-        for (std::size_t i = 0; i < count; ++i) area[i] = reader.ReadNormalized(i);
+        for (std::size_t i = 0; i < count; ++i) area[i] = reader.ReadNormalized(first + i);
     }
     std::fill(area + count, area + wanted, 0.0);
 }
 
-// Interpolates N/2 samples at O x Fout, filters them and keeps every O-th; the second half of
-// each block waits in the overlap for the next step.
-void clResampler::StepUp() {
+// Interpolates each step's N/2 samples at O x Fout, filters the whole batch and keeps every
+// O-th output; the filter's tail beyond the batch waits in the carry for the next one.
+void clResampler::BatchUp(const clAudioBuffer& taken, std::size_t steps) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    std::size_t frame = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        InterpolateStep(plan_[i], taken, frame, i * half);
+        frame += plan_[i].taken;
+    }
+    const std::size_t offset = static_cast<std::size_t>(outputStart_);
+    for (Lane& lane : lanes_) {
+        double* first = lane.work.data();
+        double* second = lane.width == 2 ? first + lane.plane : nullptr;
+        splitConvolver_.ConvolveKept(first, second, steps * half, offset, first, second);
+        for (int k = 0; k < lane.width; ++k) {
+            double* kept = lane.work.data() + static_cast<std::size_t>(k) * lane.plane;
+            const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
+            for (std::size_t j = 0; j < lane.carryPlane; ++j) kept[j] += carry[j];
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        end_ = plan_[i].last;
+        const int produced = EmitStepUp(kept);
+        kept += static_cast<std::size_t>(produced);
+        if (Emit(produced)) return;  // the stream has ended: nothing more to keep
+    }
+    // Kept outputs past the transform's points lie beyond the linear convolution: zeros.
+    const std::size_t points = splitConvolver_.Points();
+    for (Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const double* from = lane.work.data() + static_cast<std::size_t>(k) * lane.plane;
+            double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
+            for (std::size_t j = 0; j < lane.carryPlane; ++j)
+                carry[j] = kept + j < points ? from[kept + j] : 0.0;
+        }
+    }
+}
+
+// One step's input into the history, N/2 interpolated samples per channel into the lanes'
+// blocks at `blockOffset`, and the history the next step no longer needs dropped.
+void clResampler::InterpolateStep(const StepPlan& step, const clAudioBuffer& taken,
+                                  std::size_t firstFrame, std::size_t blockOffset) {
     const int half = design_.fftSize / 2;
-    const int o = design_.oversampling;
-    const std::int64_t phases = design_.rate1 / inputRate_;
+    ReadFrames(taken, firstFrame, step.taken, step.needed,
+               history_.data() + historyFrames_ * channels_);
     const std::int64_t startFrame =
         ((readPosition_ - 1) * inputRate_ + design_.rate1) / design_.rate1;
     const int startPhase = phase_;
-    const int startOutput = outputStart_;
-    int produced = 0;
     for (Lane& lane : lanes_) {
         phase_ = startPhase;
-        outputStart_ = startOutput;
-        InterpolateLane(lane, startFrame);
-        produced = EmitLaneUp(lane);
+        InterpolateBlock(history_.data(), channels_, lane.width,
+                         startFrame * channels_ + lane.firstChannel, design_.polyphase, phase_,
+                         lane.work.data() + blockOffset, static_cast<std::ptrdiff_t>(lane.plane),
+                         half);
     }
-    readPosition_ += (inputRate_ / design_.g) * half / o;
-    if (Emit(produced)) return;  // the stream has ended: nothing more to keep
-    const std::int64_t consumed = (readPosition_ - 1) / phases;
-    std::copy(history_.begin() + consumed * channels_,
-              history_.begin() + historyFrames_ * channels_, history_.begin());
-    historyFrames_ -= consumed;
-    readPosition_ -= phases * consumed;
+    const std::int64_t before = historyFrames_ + step.needed;
+    StepCursor cursor = Cursor();
+    Advance(cursor, step.needed);
+    const std::int64_t consumed = before - cursor.historyFrames;
+    std::copy(history_.begin() + consumed * channels_, history_.begin() + before * channels_,
+              history_.begin());
+    historyFrames_ = cursor.historyFrames;
+    readPosition_ = cursor.readPosition;
 }
 
-void clResampler::InterpolateLane(Lane& lane, std::int64_t startFrame) {
-    const int size = design_.fftSize;
-    InterpolateBlock(history_.data(), channels_, lane.width,
-                     startFrame * channels_ + lane.firstChannel, design_.polyphase, phase_,
-                     lane.work.data(), lane.plane, size / 2);
-    if (!split_) {
-        Convolve(lane);
-        return;
-    }
-    double* first = lane.work.data();
-    double* second = lane.width == 2 ? first + lane.plane : nullptr;
-    splitConvolver_.ConvolveKept(first, second, static_cast<std::size_t>(size / 2),
-                                 static_cast<std::size_t>(outputStart_), first, second);
-}
-
-// The pair transform takes the zero padding for granted; the single one needs it written.
-void clResampler::Convolve(Lane& lane) {
-    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
-    double* first = lane.work.data();
-    if (lane.width == 2) {
-        convolver_.ConvolvePair(first, first + lane.plane);
-    } else {
-        std::fill(first + size / 2, first + size, 0.0);
-        convolver_.ConvolveSingle(first);
-    }
-}
-
-// The split engine leaves the block interleaved by the lane width, as the decimation reads it.
-void clResampler::ConvolveStuffed(Lane& lane, std::size_t startStuff, std::size_t inputs) {
-    const double* first = input_.data() + lane.firstChannel;
-    splitConvolver_.Convolve(first, lane.width == 2 ? first + 1 : nullptr,
-                             static_cast<std::size_t>(channels_), inputs, startStuff,
-                             lane.work.data());
-}
-
-// carry (+)= one half of the lane's block, from sample `from` on.
-void clResampler::MergeIntoCarry(Lane& lane, std::size_t from, double* carry, bool add) {
+// The kept outputs of one step into the output scratch: those at or after keptOffset that fall
+// within its N/2 positions.
+int clResampler::EmitStepUp(std::size_t keptOffset) {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
-    if (!split_) {
-        InterleaveLane(lane.work.data() + from, lane.plane, lane.width, half, carry, add);
-        return;
-    }
-    const std::size_t width = static_cast<std::size_t>(lane.width);
-    const double* block = lane.work.data() + from * width;
-    if (add) {
-        for (std::size_t i = 0; i < half * width; ++i) carry[i] += block[i];
-    } else {
-        std::copy(block, block + half * width, carry);
-    }
-}
-
-int clResampler::EmitLaneUp(Lane& lane) {
-    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
-    const std::size_t half = size / 2;
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
-    const std::size_t width = static_cast<std::size_t>(lane.width);
     const std::size_t v = static_cast<std::size_t>(outputStart_);
-    const std::size_t emitted = (half - v + o - 1) / o;  // kept samples in the first half
-    const std::size_t kept = (size - v + o - 1) / o;
-    // Kept sample j sits at v + j O of the block, or at j after the split engine.
-    const std::size_t offset = split_ ? 0 : v;
-    const std::size_t stride = split_ ? 1 : o;
-    double* out = scratch_.data() + lane.firstChannel;
-    for (std::size_t k = 0; k < width; ++k) {
-        const double* work = lane.work.data() + k * lane.plane + offset;
-        double* overlap = lane.carry.data() + k;
-        for (std::size_t j = 0; j < emitted; ++j)
-            out[j * channels_ + k] = work[j * stride] + overlap[j * width];
-        for (std::size_t j = emitted; j < kept; ++j)
-            overlap[(j - emitted) * width] = work[j * stride];
+    const std::size_t emitted = (half - v + o - 1) / o;
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    for (const Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const double* kept =
+                lane.work.data() + static_cast<std::size_t>(k) * lane.plane + keptOffset;
+            double* out = scratch_.data() + lane.firstChannel + k;
+            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept[j];
+        }
     }
     outputStart_ = static_cast<int>(v + emitted * o - half);
     return static_cast<int>(emitted);
 }
 
-// Zero-stuffs N/2 samples at O x Fin, filters them, overlap-adds into the decimation input and
-// decimates to Fout.
-void clResampler::StepDown() {
-    const std::size_t size = static_cast<std::size_t>(design_.fftSize);
-    const std::size_t half = size / 2;
-    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+// Zero-stuffs the batch's input by O, filters it into the decimation input and decimates each
+// step's N/2 positions to Fout.
+void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
+    const std::size_t start = static_cast<std::size_t>(stuffStart_);
+    std::size_t frame = 0, inputs = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const StepPlan& step = plan_[i];
+        ReadFrames(taken, frame, step.taken, step.needed,
+                   input_.data() + inputs * static_cast<std::size_t>(channels_));
+        frame += step.taken;
+        inputs += step.needed;
+        StepCursor cursor = Cursor();
+        Advance(cursor, step.needed);
+        stuffStart_ = cursor.stuffStart;
+    }
+    const std::size_t length = BatchLength(static_cast<int>(steps));
+    for (Lane& lane : lanes_) {
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        const double* first = input_.data() + lane.firstChannel;
+        splitConvolver_.Convolve(first, lane.width == 2 ? first + 1 : nullptr,
+                                 static_cast<std::size_t>(channels_), inputs, start, length,
+                                 lane.carry.data() + lookback * width);
+    }
     const std::int64_t ratio = design_.rate2 / design_.rate1;
-    const std::size_t startStuff = static_cast<std::size_t>(stuffStart_);
+    for (std::size_t i = 0; i < steps; ++i) {
+        end_ = plan_[i].last;
+        const int produced = DecimateStep(i * half);
+        decimationPosition_ += (design_.rate2 / outputRate_) * produced;
+        if (Emit(produced)) return;  // the stream has ended: nothing more to keep
+        // The decimation always reads past the step's positions, so it consumes all N/2.
+        decimationPosition_ -= ratio * static_cast<std::int64_t>(half);
+    }
+    ShiftDecimationInput(steps);
+}
+
+// One step's outputs at Fout, from the decimation input at frame `blockOffset` on.
+int clResampler::DecimateStep(std::size_t blockOffset) {
+    const std::int64_t half = design_.fftSize / 2;
+    const std::int64_t ratio = design_.rate2 / design_.rate1;
+    const std::int64_t first =
+        decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
     const int startPhase = decimationPhase_;
-    const std::size_t taps = static_cast<std::size_t>(design_.polyphase.taps);
     int produced = 0;
-    for (Lane& lane : lanes_) {
-        const std::size_t width = static_cast<std::size_t>(lane.width);
-        const std::size_t inputs = (half - startStuff - 1) / o + 1;
-        stuffStart_ = static_cast<int>(startStuff + inputs * o - half);
-        if (split_) {
-            ConvolveStuffed(lane, startStuff, inputs);
-        } else {
-            for (std::size_t k = 0; k < width; ++k) {
-                double* work = lane.work.data() + k * lane.plane;
-                std::fill(work, work + half, 0.0);
-                const double* in = input_.data() + lane.firstChannel + k;
-                for (std::size_t j = 0; j < inputs; ++j)
-                    work[startStuff + j * o] = in[j * channels_];
-            }
-            Convolve(lane);
-        }
-        MergeIntoCarry(lane, 0, lane.carry.data() + (taps + 1) * width, true);
+    for (const Lane& lane : lanes_) {
         decimationPhase_ = startPhase;
-        const std::int64_t first =
-            decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
-        produced = DecimateBlock(lane.carry.data(), lane.width, first,
-                                 static_cast<std::int64_t>(half) + 1, design_.polyphase,
-                                 decimationPhase_, scratch_.data(), channels_, lane.firstChannel);
+        produced = DecimateBlock(lane.carry.data() + blockOffset * lane.width, lane.width, first,
+                                 half + 1, design_.polyphase, decimationPhase_, scratch_.data(),
+                                 channels_, lane.firstChannel);
     }
-    decimationPosition_ += (design_.rate2 / outputRate_) * produced;
-    if (Emit(produced)) return;  // the stream has ended: nothing more to keep
-    const std::int64_t consumed =
-        std::min<std::int64_t>((decimationPosition_ - 1) / ratio, static_cast<std::int64_t>(half));
+    return produced;
+}
+
+// Keeps the lookback before the next batch's first position and the long filter's tail beyond
+// it; the rest becomes zeros for the next batch's overlap-add.
+void clResampler::ShiftDecimationInput(std::size_t steps) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
+    const std::size_t tail = static_cast<std::size_t>(design_.fftLength) - 1;
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        const std::size_t kept = (half - static_cast<std::size_t>(consumed) + taps + 1) * width;
-        const auto from = lane.carry.begin() +
-                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(consumed) * width);
-        std::copy(from, from + static_cast<std::ptrdiff_t>(kept), lane.carry.begin());
-        MergeIntoCarry(lane, half, lane.carry.data() + (taps + 1) * width, false);
+        const std::size_t shift = steps * half * width;
+        const std::size_t keep = (lookback + tail) * width;
+        double* carry = lane.carry.data();
+        std::copy(carry + shift, carry + shift + keep, carry);
+        std::fill(carry + keep, carry + std::min(keep + shift, lane.carry.size()), 0.0);
     }
-    decimationPosition_ -= ratio * consumed;
 }
 
 bool clResampler::Emit(int frames) {

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/resampler_split_convolver.h"
 #include "audio/resampler_test_support.h"
 
 // The split engine must give what the plain convolution gives: of the zero-stuffed block at every
-// position (down), of the whole block at every O-th position (up), for each phase offset and
-// both channel counts.
+// position (down), of the whole block at every O-th position (up), for each phase offset, both
+// channel counts, a factor of 1, and blocks short and long against the filter.
 
 namespace {
 
@@ -19,11 +20,13 @@ struct Case {
 };
 
 // Blocks shorter than the most inputs, a filter longer than the block, outputs cut before the
-// convolution ends, and sizes that pick a transform of three times a power of two.
+// convolution ends, sizes that pick a transform of three times a power of two, and blocks
+// several times the filter's length, which fill more than half of the transform.
 const Case kCases[] = {
-    {2, 31, 20, 20, 0, 80},   {2, 31, 20, 13, 1, 80},  {3, 100, 24, 24, 2, 96},
-    {3, 100, 24, 9, 1, 60},   {3, 17, 40, 40, 0, 160}, {2, 64, 32, 32, 1, 64},
-    {3, 301, 64, 64, 2, 400},
+    {2, 31, 20, 20, 0, 80},    {2, 31, 20, 13, 1, 80},    {3, 100, 24, 24, 2, 96},
+    {3, 100, 24, 9, 1, 60},    {3, 17, 40, 40, 0, 160},   {2, 64, 32, 32, 1, 64},
+    {3, 301, 64, 64, 2, 400},  {1, 31, 100, 100, 0, 130}, {1, 31, 100, 77, 0, 120},
+    {3, 50, 200, 200, 1, 650}, {2, 20, 300, 299, 1, 617},
 };
 
 TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
@@ -35,12 +38,13 @@ TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
         const std::size_t stride = 3;
         const std::vector<double> input = Random(c.count * stride, 2);
         for (int channels = 1; channels <= 2; ++channels) {
-            std::vector<double> out(c.length * channels, 1e300);
+            // The result is added to what the output holds.
+            std::vector<double> out(c.length * channels, 0.25);
             convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
-                               c.count, c.start, out.data());
+                               c.count, c.start, c.length, out.data());
             for (std::size_t n = 0; n < c.length; ++n) {
                 for (int k = 0; k < channels; ++k) {
-                    double expect = 0;
+                    double expect = 0.25;
                     for (std::size_t j = 0; j < c.count; ++j) {
                         const std::size_t at = c.start + j * c.factor;
                         if (n >= at && n - at < c.taps)
@@ -60,10 +64,12 @@ struct KeptCase {
     std::size_t taps, count, offset, length;
 };
 
-// Every offset below O, blocks that do not divide by O, a filter longer than the block.
+// Every offset below O, blocks that do not divide by O, a filter longer than the block, a factor
+// of 1, and blocks several times the filter's length.
 const KeptCase kKeptCases[] = {
-    {2, 31, 40, 0, 80},  {2, 31, 41, 1, 80},  {3, 100, 48, 0, 96},
-    {3, 100, 47, 1, 96}, {3, 100, 46, 2, 96}, {3, 301, 200, 2, 400},
+    {2, 31, 40, 0, 80},   {2, 31, 41, 1, 80},   {3, 100, 48, 0, 96},  {3, 100, 47, 1, 96},
+    {3, 100, 46, 2, 96},  {3, 301, 200, 2, 400}, {1, 31, 120, 0, 150}, {3, 40, 301, 2, 340},
+    {2, 25, 250, 1, 274},
 };
 
 TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
@@ -103,9 +109,10 @@ TEST(SplitConvolver, KeepsNothingFromTheBlockBefore) {
     convolver.Prepare(taps, 3, 30, 150);
     const std::vector<double> loud = Random(60, 4);
     std::vector<double> out(300);
-    convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, out.data());
+    convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, 150, out.data());
     const std::vector<double> impulse = {1.0, 0.0};
-    convolver.Convolve(impulse.data(), impulse.data() + 1, 2, 1, 1, out.data());
+    std::fill(out.begin(), out.end(), 0.0);
+    convolver.Convolve(impulse.data(), impulse.data() + 1, 2, 1, 1, 150, out.data());
     for (std::size_t n = 0; n < 150; ++n) {
         const double expect = n >= 1 && n - 1 < taps.size() ? taps[n - 1] : 0.0;
         ASSERT_NEAR(out[2 * n], expect, 1e-13) << n;
