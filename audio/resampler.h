@@ -66,9 +66,11 @@ class clResampler {
     };
 
     void PrepareEngine();
-    int ChooseBatchSteps() const;
+    int ChooseBatchSteps(std::size_t filterLength) const;
     std::size_t BatchInputs(int steps) const;
     std::size_t BatchLength(int steps) const;
+    std::size_t MostFramesPerStep() const;
+    std::size_t FoldedStreamLength() const;
     void PrepareBuffers();
     void Align();
     StepCursor Cursor() const;
@@ -84,6 +86,9 @@ class clResampler {
     void InterpolateStep(const StepPlan& step, const clAudioBuffer& taken,
                          std::size_t firstFrame, std::size_t blockOffset);
     int EmitStepUp(std::size_t keptOffset);
+    void BatchFolded(const clAudioBuffer& taken, std::size_t steps);
+    void UndoStartOfFoldedStream(std::size_t inputs);
+    void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame, std::size_t used);
     void BatchDown(const clAudioBuffer& taken, std::size_t steps);
     int DecimateStep(std::size_t blockOffset);
     void ShiftDecimationInput(std::size_t steps);
@@ -99,6 +104,11 @@ class clResampler {
     clFftConvolver convolver_;         // the long filter's spectrum, as designed
     clSplitConvolver splitConvolver_;  // the long filter at 1 / O of its rate, a batch at a time
     int batchSteps_ = 1;               // steps that share one run of the long filter
+    int factor_ = 1;                   // the split engine's: O, or P when folded
+    bool folded_ = false;              // up with O = 1: both filters as one, applied at Fin
+    std::size_t foldedLength_ = 0;
+    std::vector<double> shortFilter_;  // folded: the interpolation filter from index 0
+    std::vector<double> longFilter_;   // the long filter from index 0, without the 2 / N
     std::vector<StepPlan> plan_;
     std::vector<Lane> lanes_;
 
@@ -129,4 +139,6 @@ class clResampler {
     int stuffStart_ = 0;                   // down: z
     std::int64_t decimationPosition_ = 0;  // down: r2, in R2 units
     int decimationPhase_ = 0;              // down: s2
+    std::int64_t foldedRead_ = 0;          // folded: input frames filtered so far
+    std::int64_t foldedNext_ = 0;          // folded: G's output position of the next step
 };

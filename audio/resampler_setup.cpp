@@ -32,24 +32,47 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
 
 // The long filter runs at 1 / O of its rate. The design's filter carries the real transform's
 // 2 / N, which the split engine does not want.
+//
+// Up-sampling by a whole factor (O = 1, Fout = P x Fin) is one linear filter: the interpolation
+// stage's zero-stuffed input convolved with the short filter and then the long one. Both are
+// folded into one filter G that the split engine applies to the input at Fin, P phases at once;
+// the short stage's dot products and the transforms at Fout are never computed.
 void clResampler::PrepareEngine() {
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const double scale = static_cast<double>(size) / 2.0;
-    std::vector<double> taps(design_.fftFilter.begin(),
-                             design_.fftFilter.begin() + design_.fftLength);
-    for (double& tap : taps) tap *= scale;
-    batchSteps_ = ChooseBatchSteps();
+    longFilter_.assign(design_.fftFilter.begin(), design_.fftFilter.begin() + design_.fftLength);
+    for (double& tap : longFilter_) tap *= scale;
+    folded_ = design_.up && design_.oversampling == 1;
+    factor_ = design_.oversampling;
+    std::vector<double> taps = longFilter_;
+    if (folded_) {
+        const PolyphaseTable& table = design_.polyphase;
+        factor_ = table.phases;
+        shortFilter_.resize(static_cast<std::size_t>(design_.polyphaseLength));
+        for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
+            shortFilter_[k] = table.At(static_cast<int>(k % table.phases),
+                                       static_cast<int>(k / table.phases));
+        }
+        taps.assign(shortFilter_.size() + longFilter_.size() - 1, 0.0);
+        for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
+            for (std::size_t j = 0; j < longFilter_.size(); ++j)
+                taps[k + j] += shortFilter_[k] * longFilter_[j];
+        }
+    }
+    foldedLength_ = folded_ ? taps.size() : 0;
+    batchSteps_ = ChooseBatchSteps(taps.size());
     plan_.assign(static_cast<std::size_t>(batchSteps_), StepPlan{});
-    splitConvolver_.Prepare(taps, design_.oversampling, BatchInputs(batchSteps_),
-                            BatchLength(batchSteps_));
+    splitConvolver_.Prepare(taps, factor_, BatchInputs(batchSteps_), BatchLength(batchSteps_));
 }
 
 // Input samples per channel the long filter takes for a batch of `steps`: up, one phase stream
-// of the interpolated blocks, delayed by one at most; down, the inputs between the stuffed zeros.
+// of the interpolated blocks, delayed by one at most; down, the inputs between the stuffed zeros;
+// folded, the input frames of the steps.
 std::size_t clResampler::BatchInputs(int steps) const {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
-    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t count = static_cast<std::size_t>(steps);
+    if (folded_) return count * MostFramesPerStep();
     return design_.up ? (count * half + o - 1) / o + 1 : count * ((half - 1) / o + 1);
 }
 
@@ -57,21 +80,32 @@ std::size_t clResampler::BatchInputs(int steps) const {
 std::size_t clResampler::BatchLength(int steps) const {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t count = static_cast<std::size_t>(steps);
+    if (folded_) return BatchInputs(steps) * static_cast<std::size_t>(factor_) + foldedLength_ - 1;
     return design_.up ? count * half : count * half + static_cast<std::size_t>(design_.fftLength) - 1;
+}
+
+// A step of up-sampling needs the frames of its span and the short filter's taps beyond what
+// the history holds, and the history never holds fewer than the taps less one.
+std::size_t clResampler::MostFramesPerStep() const {
+    const double half = static_cast<double>(design_.fftSize / 2);
+    const double span = std::ceil(half * inputRate_ / (static_cast<double>(design_.oversampling) *
+                                                       static_cast<double>(outputRate_)));
+    return static_cast<std::size_t>(span) + 2 +
+           static_cast<std::size_t>(design_.polyphase.taps);
 }
 
 // A step's block is about as long as the filter, so half of every transform is spent on the
 // filter's tail. Several steps in one longer transform spread that over more outputs; the
 // output is the same linear convolution. Beyond 16384 points the transforms' data no longer
 // stays in the caches, and each point costs more (factors measured on the converter's pairs).
-int clResampler::ChooseBatchSteps() const {
+int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     constexpr int kMostSteps = 8;
     constexpr std::size_t kMostPoints = 32768;
     const auto cachePenalty = [](std::size_t points) {
         return points <= 16384 ? 1.0 : points <= 24576 ? 1.25 : 1.4;
     };
-    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
-    const std::size_t phaseTaps = (static_cast<std::size_t>(design_.fftLength) + o - 1) / o;
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    const std::size_t phaseTaps = (filterLength + o - 1) / o;
     int best = 1;
     double bestCost = 0.0;
     for (int steps = 1; steps <= kMostSteps; ++steps) {
@@ -88,6 +122,16 @@ int clResampler::ChooseBatchSteps() const {
     return best;
 }
 
+// Values per channel of the folded filter's output stream: from the frame the next output falls
+// in, the frames read ahead of it (the short filter's reach and a step's taps), a batch's frames,
+// and the filter's tail, all at P positions per frame.
+std::size_t clResampler::FoldedStreamLength() const {
+    const std::size_t p = static_cast<std::size_t>(factor_);
+    const std::size_t ahead = static_cast<std::size_t>(design_.polyphaseLength) / p +
+                              static_cast<std::size_t>(design_.polyphase.taps) + 4;
+    return (ahead + BatchInputs(batchSteps_)) * p + foldedLength_;
+}
+
 void clResampler::PrepareBuffers() {
     const std::size_t size = static_cast<std::size_t>(design_.fftSize);
     const std::size_t half = size / 2;
@@ -101,7 +145,9 @@ void clResampler::PrepareBuffers() {
         lane.firstChannel = first;
         lane.width = std::min(2, channels_ - first);
         const std::size_t width = static_cast<std::size_t>(lane.width);
-        if (design_.up) {
+        if (folded_) {
+            lane.carry.assign(FoldedStreamLength() * width, 0.0);
+        } else if (design_.up) {
             const std::size_t values = std::max(batch, splitConvolver_.Points());
             // Power-of-two apart, the two planes' streams would share cache sets and evict
             // each other.
@@ -114,7 +160,11 @@ void clResampler::PrepareBuffers() {
         }
         lanes_.push_back(std::move(lane));
     }
-    if (design_.up) {
+    if (folded_) {
+        input_.assign(BatchInputs(batchSteps_) * channels, 0.0);
+        scratch_.assign((half + 1) * channels, 0.0);
+        historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
+    } else if (design_.up) {
         history_.assign((half + taps + 2) * channels, 0.0);
         scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
         historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
@@ -147,6 +197,9 @@ void clResampler::Align() {
     const std::int64_t longCentre = (design_.fftLength - 1) / 2;
     const std::int64_t shortCentre = (design_.polyphaseLength - 1) / 2;
     const PolyphaseTable& table = design_.polyphase;
+    // Folded, step outputs start at the short filter's centre: G's output there lines up with
+    // the first interpolated sample, which sits on the first input frame.
+    foldedNext_ = shortCentre;
     if (design_.up) {
         // The zero frames ahead of the input overshoot the short filter's centre by this much.
         const std::int64_t overshoot = historyFrames_ * table.phases - shortCentre;
@@ -171,6 +224,12 @@ void clResampler::Reset() {
     convolver_.Release();
     splitConvolver_.Release();
     batchSteps_ = 1;
+    factor_ = 1;
+    folded_ = false;
+    foldedLength_ = 0;
+    shortFilter_ = {};
+    longFilter_ = {};
+    foldedRead_ = foldedNext_ = 0;
     plan_.clear();
     lanes_.clear();
     history_ = {};

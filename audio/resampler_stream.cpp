@@ -112,7 +112,9 @@ std::size_t clResampler::PlanBatch(bool final) {
 
 bool clResampler::RunBatch(const clAudioBuffer& taken, std::size_t steps) {
     for (std::size_t i = 0; i < steps; ++i) framesRead_ += plan_[i].taken;
-    if (design_.up) {
+    if (folded_) {
+        BatchFolded(taken, steps);
+    } else if (design_.up) {
         BatchUp(taken, steps);
     } else {
         BatchDown(taken, steps);
@@ -222,6 +224,101 @@ int clResampler::EmitStepUp(std::size_t keptOffset) {
     }
     outputStart_ = static_cast<int>(v + emitted * o - half);
     return static_cast<int>(emitted);
+}
+
+// The folded filter G applied to the batch's input frames, P outputs per frame, added to the
+// lanes' output streams; each step then emits its N/2 positions. A stream's position 0 is G's
+// output at P x `first`, the earlier of the next input frame and the frame the next step's
+// outputs begin in.
+void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    const std::int64_t p = factor_;
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    const std::int64_t first = std::min(foldedRead_, foldedNext_ / p);
+    std::size_t frame = 0, inputs = 0;
+    StepCursor cursor = Cursor();
+    for (std::size_t i = 0; i < steps; ++i) {
+        const StepPlan& step = plan_[i];
+        ReadFrames(taken, frame, step.taken, step.needed, input_.data() + inputs * channels);
+        frame += step.taken;
+        inputs += step.needed;
+        Advance(cursor, step.needed);
+    }
+    historyFrames_ = cursor.historyFrames;
+    readPosition_ = cursor.readPosition;
+    const std::size_t offset = static_cast<std::size_t>(p * (foldedRead_ - first));
+    const std::size_t length = inputs * static_cast<std::size_t>(p) + foldedLength_ - 1;
+    for (Lane& lane : lanes_) {
+        const double* in = input_.data() + lane.firstChannel;
+        splitConvolver_.Convolve(in, lane.width == 2 ? in + 1 : nullptr, channels, inputs, 0,
+                                 length, lane.carry.data() + offset * lane.width);
+    }
+    if (foldedRead_ == 0) UndoStartOfFoldedStream(inputs);
+    foldedRead_ += static_cast<std::int64_t>(inputs);
+    for (std::size_t i = 0; i < steps; ++i) {
+        end_ = plan_[i].last;
+        const std::size_t at = static_cast<std::size_t>(foldedNext_ - p * first);
+        for (const Lane& lane : lanes_) {
+            const std::size_t width = static_cast<std::size_t>(lane.width);
+            const double* from = lane.carry.data() + at * width;
+            double* out = scratch_.data() + lane.firstChannel;
+            for (std::size_t j = 0; j < half; ++j) {
+                for (std::size_t k = 0; k < width; ++k) out[j * channels + k] = from[j * width + k];
+            }
+        }
+        foldedNext_ += static_cast<std::int64_t>(half);
+        if (Emit(static_cast<int>(half))) return;  // the stream has ended: nothing more to keep
+    }
+    ShiftFoldedStream(first, std::min(foldedRead_, foldedNext_ / p), offset + length);
+}
+
+// The two-stage form interpolates only from the first input frame on, so the long filter never
+// sees the short filter's response ahead of that frame: the C samples u(-C) .. u(-1) before it,
+// C being the short filter's centre. G's output includes them; their share is taken out here,
+// once, from the first positions of the stream.
+void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
+    const std::int64_t p = factor_;
+    const std::int64_t centre = static_cast<std::int64_t>(shortFilter_.size() - 1) / 2;
+    const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    std::vector<double> before(static_cast<std::size_t>(centre));
+    for (Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
+            // before[c + t] = u(t) for t = -C .. -1: the input frames f with p f <= t + C.
+            for (std::int64_t t = -centre; t < 0; ++t) {
+                double sum = 0.0;
+                for (std::int64_t f = 0; p * f <= t + centre && f < static_cast<std::int64_t>(inputs);
+                     ++f) {
+                    sum += input_[static_cast<std::size_t>(f) * channels + channel] *
+                           shortFilter_[static_cast<std::size_t>(t - p * f + centre)];
+                }
+                before[static_cast<std::size_t>(t + centre)] = sum;
+            }
+            // Step output m sits at stream position m + C.
+            double* stream = lane.carry.data() + k;
+            const std::size_t width = static_cast<std::size_t>(lane.width);
+            for (std::int64_t m = 0; m < taps - 1; ++m) {
+                double sum = 0.0;
+                for (std::int64_t t = std::max(-centre, m - taps + 1); t < 0; ++t)
+                    sum += longFilter_[static_cast<std::size_t>(m - t)] *
+                           before[static_cast<std::size_t>(t + centre)];
+                stream[static_cast<std::size_t>(m + centre) * width] -= sum;
+            }
+        }
+    }
+}
+
+// Moves the streams on from position P x fromFrame to P x toFrame; `used` positions were in use.
+void clResampler::ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame,
+                                    std::size_t used) {
+    const std::size_t positions = static_cast<std::size_t>(factor_ * (toFrame - fromFrame));
+    for (Lane& lane : lanes_) {
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        double* stream = lane.carry.data();
+        std::copy(stream + positions * width, stream + used * width, stream);
+        std::fill(stream + (used - positions) * width, stream + used * width, 0.0);
+    }
 }
 
 // Zero-stuffs the batch's input by O, filters it into the decimation input and decimates each

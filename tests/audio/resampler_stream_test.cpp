@@ -189,3 +189,54 @@ TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
 }
 
 }  // namespace
+
+// The first outputs of up-sampling against the two-stage form evaluated directly: the short
+// filter interpolates from the first input frame on, only at or after that frame, and the long
+// filter runs over those samples alone. A whole-factor ratio applies both filters as one, which
+// must give the same start, and the same where the long filter's reach ends.
+TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
+    struct Pair {
+        int fin, fout;
+    };
+    const Pair pairs[] = {{8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000},
+                          {32000, 44100}};
+    for (const Pair& pair : pairs) {
+        const clWaveFormat format = MakeFormat(kWaveTagFloat, 1, pair.fin, 64);
+        clResampler resampler;
+        ASSERT_TRUE(resampler.Setup(format, pair.fout));
+        const ResamplerDesign& d = resampler.Design();
+        const std::int64_t o = d.oversampling;
+        const std::int64_t shortCentre = (d.polyphaseLength - 1) / 2;
+        const std::int64_t longCentre = (d.fftLength - 1) / 2;
+        const std::int64_t delay = longCentre / o;
+        const std::int64_t perInput = d.rate1 / pair.fin, perSample = d.rate1 / (o * pair.fout);
+        const std::vector<double> x = Noise(static_cast<std::size_t>(pair.fin), 11);
+        const std::vector<double> y = ConvertDoubles(pair.fin, pair.fout, 1, x);
+        ASSERT_GT(y.size(), static_cast<std::size_t>(delay + 64));
+        // u[p], p >= 0: the interpolated sample at R1 position p x perSample from the first frame.
+        std::vector<double> u(static_cast<std::size_t>(o * (delay + 64) + longCentre + 1));
+        for (std::size_t p = 0; p < u.size(); ++p) {
+            const std::int64_t at = static_cast<std::int64_t>(p) * perSample + shortCentre;
+            for (std::int64_t k = 0; k * perInput <= at && k < static_cast<std::int64_t>(x.size());
+                 ++k) {
+                const std::int64_t i = at - k * perInput;
+                if (i < d.polyphaseLength)
+                    u[p] += x[k] * d.polyphase.At(static_cast<int>(i % d.polyphase.phases),
+                                                  static_cast<int>(i / d.polyphase.phases));
+            }
+        }
+        const double scale = d.fftSize / 2.0;
+        const auto direct = [&](std::int64_t n) {
+            double sum = 0.0;
+            const std::int64_t m = o * n + longCentre;
+            for (std::int64_t j = 0; j < d.fftLength && j <= m; ++j)
+                sum += d.fftFilter[j] * scale * u[m - j];
+            return sum;
+        };
+        for (std::int64_t n : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, delay / 2}) {
+            EXPECT_NEAR(y[n], direct(n), 1e-12) << pair.fin << " -> " << pair.fout << " at " << n;
+        }
+        for (std::int64_t n = delay - 40; n < delay + 4; ++n)
+            ASSERT_NEAR(y[n], direct(n), 1e-12) << pair.fin << " -> " << pair.fout << " at " << n;
+    }
+}
