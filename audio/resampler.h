@@ -88,7 +88,7 @@ class clResampler {
     int EmitStepUp(std::size_t keptOffset);
     void BatchFolded(const clAudioBuffer& taken, std::size_t steps);
     void UndoStartOfFoldedStream(std::size_t inputs);
-    void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame, std::size_t used);
+    void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame);
     void BatchDown(const clAudioBuffer& taken, std::size_t steps);
     int DecimateStep(std::size_t blockOffset);
     void ShiftDecimationInput(std::size_t steps);
@@ -141,4 +141,5 @@ class clResampler {
     int decimationPhase_ = 0;              // down: s2
     std::int64_t foldedRead_ = 0;          // folded: input frames filtered so far
     std::int64_t foldedNext_ = 0;          // folded: G's output position of the next step
+    std::size_t foldedValid_ = 0;          // folded: stream positions holding G's output
 };

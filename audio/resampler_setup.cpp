@@ -230,6 +230,7 @@ void clResampler::Reset() {
     shortFilter_ = {};
     longFilter_ = {};
     foldedRead_ = foldedNext_ = 0;
+    foldedValid_ = 0;
     plan_.clear();
     lanes_.clear();
     history_ = {};

@@ -53,8 +53,8 @@ void clSplitConvolver::Forward(double* re, double* im) const {
 }
 
 void clSplitConvolver::Convolve(const double* first, const double* second, std::size_t stride,
-                                std::size_t count, std::size_t start, std::size_t length,
-                                double* out) {
+                                std::size_t count, std::size_t start, std::size_t overlap,
+                                std::size_t length, double* out) {
     const std::size_t filled = Filled();
     double* re = input_.data();
     double* im = re + plane_;
@@ -73,45 +73,62 @@ void clSplitConvolver::Convolve(const double* first, const double* second, std::
         fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane_);
     }
     if (second != nullptr) {
-        Interleave<2>(start, length, out);
+        Interleave<2>(start, overlap, length, out);
     } else {
-        Interleave<1>(start, length, out);
+        Interleave<1>(start, overlap, length, out);
     }
 }
 
 // One pass over the output in order: the phases' results are read side by side, a whole round
-// of O at a time while it fits, with the phase count fixed for the compiler.
+// of O at a time while it fits, with the phase count fixed for the compiler. Rounds that begin
+// within the overlap add to the output (their positions past it cleared first); later rounds
+// store, so the caller never clears what they cover.
 template <int kChannels>
-void clSplitConvolver::Interleave(std::size_t start, std::size_t length, double* out) const {
-    const std::size_t rounds = (length - start) / static_cast<std::size_t>(factor_);
+void clSplitConvolver::Interleave(std::size_t start, std::size_t overlap, std::size_t length,
+                                  double* out) const {
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    const std::size_t rounds = (length - start) / o;
+    const std::size_t adding = overlap > start ? std::min((overlap - start + o - 1) / o, rounds) : 0;
+    const std::size_t split = start + adding * o;
+    std::fill(out + std::min(overlap, start) * kChannels, out + start * kChannels, 0.0);
+    if (overlap < split) std::fill(out + overlap * kChannels, out + split * kChannels, 0.0);
     std::size_t n = start;
     if (factor_ == 2) {
-        n = InterleaveRounds<kChannels, 2>(start, rounds, out);
+        InterleaveRounds<kChannels, 2, true>(start, 0, adding, out);
+        n = InterleaveRounds<kChannels, 2, false>(start, adding, rounds - adding, out);
     } else if (factor_ == 3) {
-        n = InterleaveRounds<kChannels, 3>(start, rounds, out);
+        InterleaveRounds<kChannels, 3, true>(start, 0, adding, out);
+        n = InterleaveRounds<kChannels, 3, false>(start, adding, rounds - adding, out);
     }
-    const std::size_t o = static_cast<std::size_t>(factor_);
     for (; n < length; ++n) {
         const std::size_t m = (n - start) / o, r = (n - start) % o;
         const double* phase = phases_.data() + r * 2 * plane_ + m;
-        out[n * kChannels] += phase[0];
-        if constexpr (kChannels == 2) out[n * kChannels + 1] += phase[plane_];
+        double* to = out + n * kChannels;
+        const bool add = n < split;
+        to[0] = (add ? to[0] : 0.0) + phase[0];
+        if constexpr (kChannels == 2) to[1] = (add ? to[1] : 0.0) + phase[plane_];
     }
 }
 
-template <int kChannels, int kFactor>
-std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t rounds,
-                                               double* out) const {
-    const double* phases = phases_.data();
-    double* to = out + start * kChannels;
+template <int kChannels, int kFactor, bool kAdd>
+std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t first,
+                                               std::size_t rounds, double* out) const {
+    const double* phases = phases_.data() + first;
+    double* to = out + (start + first * kFactor) * kChannels;
     for (std::size_t m = 0; m < rounds; ++m) {
         for (int r = 0; r < kFactor; ++r) {
             const double* phase = phases + static_cast<std::size_t>(r) * 2 * plane_ + m;
-            to[(m * kFactor + r) * kChannels] += phase[0];
-            if constexpr (kChannels == 2) to[(m * kFactor + r) * kChannels + 1] += phase[plane_];
+            double* at = to + (m * kFactor + r) * kChannels;
+            if constexpr (kAdd) {
+                at[0] += phase[0];
+                if constexpr (kChannels == 2) at[1] += phase[plane_];
+            } else {
+                at[0] = phase[0];
+                if constexpr (kChannels == 2) at[1] = phase[plane_];
+            }
         }
     }
-    return start + rounds * kFactor;
+    return start + (first + rounds) * kFactor;
 }
 
 void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,

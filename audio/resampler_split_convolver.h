@@ -38,10 +38,11 @@ class clSplitConvolver {
     static std::size_t TransformSizeAtLeast(std::size_t value);
 
     // Down: positions 0 .. length - 1 of the linear convolution of the stuffed block, whose
-    // sample j is first[j * stride] (and second[j * stride]) at position start + j O, added to
-    // out[position * channels + channel]. `second` is null for a single channel; start < O.
+    // sample j is first[j * stride] (and second[j * stride]) at position start + j O, into
+    // out[position * channels + channel]: added to what the first `overlap` positions hold,
+    // stored over the rest. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
-                  std::size_t start, std::size_t length, double* out);
+                  std::size_t start, std::size_t overlap, std::size_t length, double* out);
     // Up: the outputs at offset, offset + O, ... of the linear convolution of the block first[0 ..
     // count - 1] (and second[...]), into out0[0 ..] (and out1[0 ..]), which hold Points() values.
     // The block is read before anything is written, so the output may take its place. `second`
@@ -54,10 +55,12 @@ class clSplitConvolver {
     std::size_t Filled() const { return halfZero_ ? Points() / 2 : Points(); }
     void Forward(double* re, double* im) const;
     template <int kChannels>
-    void Interleave(std::size_t start, std::size_t length, double* out) const;
+    void Interleave(std::size_t start, std::size_t overlap, std::size_t length,
+                    double* out) const;
     // Returns the position after the rounds.
-    template <int kChannels, int kFactor>
-    std::size_t InterleaveRounds(std::size_t start, std::size_t rounds, double* out) const;
+    template <int kChannels, int kFactor, bool kAdd>
+    std::size_t InterleaveRounds(std::size_t start, std::size_t first, std::size_t rounds,
+                                 double* out) const;
     // to[0 .. delay) = 0, to[delay + k] = from[k O + q] while within count, zeros to the half.
     void TakeStream(const double* from, std::size_t count, std::size_t q, std::size_t delay,
                     double* to) const;

@@ -251,7 +251,8 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
     for (Lane& lane : lanes_) {
         const double* in = input_.data() + lane.firstChannel;
         splitConvolver_.Convolve(in, lane.width == 2 ? in + 1 : nullptr, channels, inputs, 0,
-                                 length, lane.carry.data() + offset * lane.width);
+                                 foldedValid_ - offset, length,
+                                 lane.carry.data() + offset * lane.width);
     }
     if (foldedRead_ == 0) UndoStartOfFoldedStream(inputs);
     foldedRead_ += static_cast<std::int64_t>(inputs);
@@ -269,7 +270,8 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
         foldedNext_ += static_cast<std::int64_t>(half);
         if (Emit(static_cast<int>(half))) return;  // the stream has ended: nothing more to keep
     }
-    ShiftFoldedStream(first, std::min(foldedRead_, foldedNext_ / p), offset + length);
+    foldedValid_ = offset + length;
+    ShiftFoldedStream(first, std::min(foldedRead_, foldedNext_ / p));
 }
 
 // The two-stage form interpolates only from the first input frame on, so the long filter never
@@ -309,16 +311,15 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
     }
 }
 
-// Moves the streams on from position P x fromFrame to P x toFrame; `used` positions were in use.
-void clResampler::ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame,
-                                    std::size_t used) {
+// Moves the streams on from position P x fromFrame to P x toFrame.
+void clResampler::ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame) {
     const std::size_t positions = static_cast<std::size_t>(factor_ * (toFrame - fromFrame));
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
         double* stream = lane.carry.data();
-        std::copy(stream + positions * width, stream + used * width, stream);
-        std::fill(stream + (used - positions) * width, stream + used * width, 0.0);
+        std::copy(stream + positions * width, stream + foldedValid_ * width, stream);
     }
+    foldedValid_ -= positions;
 }
 
 // Zero-stuffs the batch's input by O, filters it into the decimation input and decimates each
@@ -343,7 +344,8 @@ void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
         const double* first = input_.data() + lane.firstChannel;
         splitConvolver_.Convolve(first, lane.width == 2 ? first + 1 : nullptr,
-                                 static_cast<std::size_t>(channels_), inputs, start, length,
+                                 static_cast<std::size_t>(channels_), inputs, start,
+                                 static_cast<std::size_t>(design_.fftLength) - 1, length,
                                  lane.carry.data() + lookback * width);
     }
     const std::int64_t ratio = design_.rate2 / design_.rate1;
@@ -376,7 +378,7 @@ int clResampler::DecimateStep(std::size_t blockOffset) {
 }
 
 // Keeps the lookback before the next batch's first position and the long filter's tail beyond
-// it; the rest becomes zeros for the next batch's overlap-add.
+// it, which the next batch adds to; it stores over everything after.
 void clResampler::ShiftDecimationInput(std::size_t steps) {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
@@ -384,10 +386,8 @@ void clResampler::ShiftDecimationInput(std::size_t steps) {
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
         const std::size_t shift = steps * half * width;
-        const std::size_t keep = (lookback + tail) * width;
         double* carry = lane.carry.data();
-        std::copy(carry + shift, carry + shift + keep, carry);
-        std::fill(carry + keep, carry + std::min(keep + shift, lane.carry.size()), 0.0);
+        std::copy(carry + shift, carry + shift + (lookback + tail) * width, carry);
     }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "audio/resampler_split_convolver.h"
@@ -38,13 +37,15 @@ TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
         const std::size_t stride = 3;
         const std::vector<double> input = Random(c.count * stride, 2);
         for (int channels = 1; channels <= 2; ++channels) {
-            // The result is added to what the output holds.
+            // The result is added to what the overlap holds and stored over the rest; the
+            // overlap ends on and off a round of O, and before the first input.
+            const std::size_t overlap = (c.length / 2 + channels) / 2 - c.start % 2;
             std::vector<double> out(c.length * channels, 0.25);
             convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
-                               c.count, c.start, c.length, out.data());
+                               c.count, c.start, overlap, c.length, out.data());
             for (std::size_t n = 0; n < c.length; ++n) {
                 for (int k = 0; k < channels; ++k) {
-                    double expect = 0.25;
+                    double expect = n < overlap ? 0.25 : 0.0;
                     for (std::size_t j = 0; j < c.count; ++j) {
                         const std::size_t at = c.start + j * c.factor;
                         if (n >= at && n - at < c.taps)
@@ -109,10 +110,9 @@ TEST(SplitConvolver, KeepsNothingFromTheBlockBefore) {
     convolver.Prepare(taps, 3, 30, 150);
     const std::vector<double> loud = Random(60, 4);
     std::vector<double> out(300);
-    convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, 150, out.data());
+    convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, 0, 150, out.data());
     const std::vector<double> impulse = {1.0, 0.0};
-    std::fill(out.begin(), out.end(), 0.0);
-    convolver.Convolve(impulse.data(), impulse.data() + 1, 2, 1, 1, 150, out.data());
+    convolver.Convolve(impulse.data(), impulse.data() + 1, 2, 1, 1, 0, 150, out.data());
     for (std::size_t n = 0; n < 150; ++n) {
         const double expect = n >= 1 && n - 1 < taps.size() ? taps[n - 1] : 0.0;
         ASSERT_NEAR(out[2 * n], expect, 1e-13) << n;
