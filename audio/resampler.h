@@ -83,8 +83,8 @@ class clResampler {
     void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,
                     std::uint32_t neededFrames, double* area) const;
     void BatchUp(const clAudioBuffer& taken, std::size_t steps);
-    void InterpolateStep(const StepPlan& step, const clAudioBuffer& taken,
-                         std::size_t firstFrame, std::size_t blockOffset);
+    void InterpolateStep(const StepPlan& step, const clAudioBuffer& taken, std::size_t firstFrame,
+                         std::size_t blockOffset);
     int EmitStepUp(std::size_t keptOffset);
     void BatchFolded(const clAudioBuffer& taken, std::size_t steps);
     void UndoStartOfFoldedStream(std::size_t inputs);

@@ -8,7 +8,6 @@ namespace {
 
 using Pair = vector_kernels::Double2;
 using Quad = vector_kernels::Double4;
-using QuadLanes = vector_kernels::Lanes4;
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* p) {
     return vector_kernels::LoadVector<Pair>(p);
@@ -177,31 +176,4 @@ int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64
     if (width == 2)
         return Decimate<2>(carry, first, limit, table, phase, output + firstChannel, channels);
     return Decimate<1>(carry, first, limit, table, phase, output + firstChannel, channels);
-}
-
-MP3_VECTOR_CLONES
-void InterleaveLane(const double* planes, std::size_t plane, int width, std::size_t count,
-                    double* carry, bool add) {
-    if (width != 2) {
-        for (std::size_t i = 0; i < count; ++i) carry[i] = add ? carry[i] + planes[i] : planes[i];
-        return;
-    }
-    const double* first = planes;
-    const double* second = planes + plane;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const Quad a = LoadQuad(first + i), b = LoadQuad(second + i);
-        Quad low = __builtin_shuffle(a, b, QuadLanes{0, 4, 1, 5});
-        Quad high = __builtin_shuffle(a, b, QuadLanes{2, 6, 3, 7});
-        if (add) {
-            low += LoadQuad(carry + 2 * i);
-            high += LoadQuad(carry + 2 * i + 4);
-        }
-        __builtin_memcpy(carry + 2 * i, &low, sizeof low);
-        __builtin_memcpy(carry + 2 * i + 4, &high, sizeof high);
-    }
-    for (; i < count; ++i) {
-        carry[2 * i] = add ? carry[2 * i] + first[i] : first[i];
-        carry[2 * i + 1] = add ? carry[2 * i + 1] + second[i] : second[i];
-    }
 }

@@ -24,8 +24,3 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
 int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
                   const PolyphaseTable& table, int& phase, double* output, int channels,
                   int firstChannel);
-
-// carry[i * width + k] (+)= planes[k * plane + i] for i < count: a lane's planes into the
-// interleaved decimation input, added when `add` is set, else copied.
-void InterleaveLane(const double* planes, std::size_t plane, int width, std::size_t count,
-                    double* carry, bool add);

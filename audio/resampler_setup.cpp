@@ -50,8 +50,8 @@ void clResampler::PrepareEngine() {
         factor_ = table.phases;
         shortFilter_.resize(static_cast<std::size_t>(design_.polyphaseLength));
         for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
-            shortFilter_[k] = table.At(static_cast<int>(k % table.phases),
-                                       static_cast<int>(k / table.phases));
+            shortFilter_[k] =
+                table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
         }
         taps.assign(shortFilter_.size() + longFilter_.size() - 1, 0.0);
         for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
@@ -81,17 +81,18 @@ std::size_t clResampler::BatchLength(int steps) const {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t count = static_cast<std::size_t>(steps);
     if (folded_) return BatchInputs(steps) * static_cast<std::size_t>(factor_) + foldedLength_ - 1;
-    return design_.up ? count * half : count * half + static_cast<std::size_t>(design_.fftLength) - 1;
+    return design_.up ? count * half
+                      : count * half + static_cast<std::size_t>(design_.fftLength) - 1;
 }
 
 // A step of up-sampling needs the frames of its span and the short filter's taps beyond what
 // the history holds, and the history never holds fewer than the taps less one.
 std::size_t clResampler::MostFramesPerStep() const {
     const double half = static_cast<double>(design_.fftSize / 2);
-    const double span = std::ceil(half * inputRate_ / (static_cast<double>(design_.oversampling) *
-                                                       static_cast<double>(outputRate_)));
-    return static_cast<std::size_t>(span) + 2 +
-           static_cast<std::size_t>(design_.polyphase.taps);
+    const double span =
+        std::ceil(half * inputRate_ /
+                  (static_cast<double>(design_.oversampling) * static_cast<double>(outputRate_)));
+    return static_cast<std::size_t>(span) + 2 + static_cast<std::size_t>(design_.polyphase.taps);
 }
 
 // A step's block is about as long as the filter, so half of every transform is spent on the

@@ -88,7 +88,8 @@ void clSplitConvolver::Interleave(std::size_t start, std::size_t overlap, std::s
                                   double* out) const {
     const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t rounds = (length - start) / o;
-    const std::size_t adding = overlap > start ? std::min((overlap - start + o - 1) / o, rounds) : 0;
+    const std::size_t adding =
+        overlap > start ? std::min((overlap - start + o - 1) / o, rounds) : 0;
     const std::size_t split = start + adding * o;
     std::fill(out + std::min(overlap, start) * kChannels, out + start * kChannels, 0.0);
     if (overlap < split) std::fill(out + overlap * kChannels, out + split * kChannels, 0.0);

@@ -17,8 +17,9 @@
 // A factor of 1 is a plain fast convolution. Blocks may be longer than the filter: a longer
 // block spreads the cost of the transforms over more outputs.
 //
-// Conventions: counts are samples per channel. Two channels travel together as one complex
-// block, as in resampler_convolver.h; a single channel leaves the second part zero.
+// Conventions: counts are samples per channel. Two channels travel together as the real and
+// imaginary parts of one complex block: the filter is real, so the two never mix. A single
+// channel leaves the second part zero.
 
 #include <cstddef>
 #include <vector>
@@ -55,8 +56,7 @@ class clSplitConvolver {
     std::size_t Filled() const { return halfZero_ ? Points() / 2 : Points(); }
     void Forward(double* re, double* im) const;
     template <int kChannels>
-    void Interleave(std::size_t start, std::size_t overlap, std::size_t length,
-                    double* out) const;
+    void Interleave(std::size_t start, std::size_t overlap, std::size_t length, double* out) const;
     // Returns the position after the rounds.
     template <int kChannels, int kFactor, bool kAdd>
     std::size_t InterleaveRounds(std::size_t start, std::size_t first, std::size_t rounds,

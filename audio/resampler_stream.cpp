@@ -125,8 +125,7 @@ bool clResampler::RunBatch(const clAudioBuffer& taken, std::size_t steps) {
 // Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
 // up to neededFrames.
 void clResampler::ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame,
-                             std::uint32_t frames, std::uint32_t neededFrames,
-                             double* area) const {
+                             std::uint32_t frames, std::uint32_t neededFrames, double* area) const {
     const std::size_t channels = static_cast<std::size_t>(channels_);
     const std::size_t first = firstFrame * channels;
     const std::size_t count = static_cast<std::size_t>(frames) * channels;
@@ -290,8 +289,8 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
             // before[c + t] = u(t) for t = -C .. -1: the input frames f with p f <= t + C.
             for (std::int64_t t = -centre; t < 0; ++t) {
                 double sum = 0.0;
-                for (std::int64_t f = 0; p * f <= t + centre && f < static_cast<std::int64_t>(inputs);
-                     ++f) {
+                for (std::int64_t f = 0;
+                     p * f <= t + centre && f < static_cast<std::int64_t>(inputs); ++f) {
                     sum += input_[static_cast<std::size_t>(f) * channels + channel] *
                            shortFilter_[static_cast<std::size_t>(t - p * f + centre)];
                 }

@@ -68,9 +68,9 @@ struct KeptCase {
 // Every offset below O, blocks that do not divide by O, a filter longer than the block, a factor
 // of 1, and blocks several times the filter's length.
 const KeptCase kKeptCases[] = {
-    {2, 31, 40, 0, 80},   {2, 31, 41, 1, 80},   {3, 100, 48, 0, 96},  {3, 100, 47, 1, 96},
-    {3, 100, 46, 2, 96},  {3, 301, 200, 2, 400}, {1, 31, 120, 0, 150}, {3, 40, 301, 2, 340},
-    {2, 25, 250, 1, 274},
+    {2, 31, 40, 0, 80},   {2, 31, 41, 1, 80},   {3, 100, 48, 0, 96},
+    {3, 100, 47, 1, 96},  {3, 100, 46, 2, 96},  {3, 301, 200, 2, 400},
+    {1, 31, 120, 0, 150}, {3, 40, 301, 2, 340}, {2, 25, 250, 1, 274},
 };
 
 TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {

@@ -198,8 +198,8 @@ TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
     struct Pair {
         int fin, fout;
     };
-    const Pair pairs[] = {{8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000},
-                          {32000, 44100}};
+    const Pair pairs[] = {
+        {8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000}, {32000, 44100}};
     for (const Pair& pair : pairs) {
         const clWaveFormat format = MakeFormat(kWaveTagFloat, 1, pair.fin, 64);
         clResampler resampler;
