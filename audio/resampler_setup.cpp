@@ -102,6 +102,8 @@ std::size_t clResampler::MostFramesPerStep() const {
 int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     constexpr int kMostSteps = 8;
     constexpr std::size_t kMostPoints = 32768;
+    // Each phase keeps a spectrum and a result of the transform's size: 4 MB in all at most.
+    constexpr std::size_t kMostPhasePoints = 131072;
     const auto cachePenalty = [](std::size_t points) {
         return points <= 16384 ? 1.0 : points <= 24576 ? 1.25 : 1.4;
     };
@@ -112,7 +114,7 @@ int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     for (int steps = 1; steps <= kMostSteps; ++steps) {
         const std::size_t points = clSplitConvolver::TransformSizeAtLeast(
             std::max(BatchInputs(steps) + phaseTaps - 1, (BatchLength(steps) + o - 1) / o));
-        if (steps > 1 && points > kMostPoints) break;
+        if (steps > 1 && (points > kMostPoints || points * o > kMostPhasePoints)) break;
         const double size = static_cast<double>(points);
         const double cost = size * std::log2(size) * cachePenalty(points) / steps;
         if (steps == 1 || cost < bestCost) {
