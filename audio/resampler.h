@@ -74,12 +74,15 @@ class clResampler {
     void PrepareBuffers();
     void Align();
     StepCursor Cursor() const;
+    void SetCursor(const StepCursor& cursor);
     std::uint32_t FramesNeeded(const StepCursor& cursor) const;
     void Advance(StepCursor& cursor, std::uint32_t neededFrames) const;
     // The steps the queue can feed now, at most one batch; none while a non-final call cannot
     // fill a whole batch.
     std::size_t PlanBatch(bool final);
     bool RunBatch(const clAudioBuffer& taken, std::size_t steps);
+    // Down and folded: the batch's input frames into input_.
+    std::size_t ReadBatchInput(const clAudioBuffer& taken, std::size_t steps);
     void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,
                     std::uint32_t neededFrames, double* area) const;
     void BatchUp(const clAudioBuffer& taken, std::size_t steps);

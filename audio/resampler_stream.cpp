@@ -122,6 +122,29 @@ bool clResampler::RunBatch(const clAudioBuffer& taken, std::size_t steps) {
     return !failed_;
 }
 
+void clResampler::SetCursor(const StepCursor& cursor) {
+    historyFrames_ = cursor.historyFrames;
+    readPosition_ = cursor.readPosition;
+    stuffStart_ = cursor.stuffStart;
+}
+
+// The batch's steps' frames one after another into the batch input, each step zero-filled to
+// its need, and the state moved on past them; returns the frames written.
+std::size_t clResampler::ReadBatchInput(const clAudioBuffer& taken, std::size_t steps) {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    std::size_t frame = 0, inputs = 0;
+    StepCursor cursor = Cursor();
+    for (std::size_t i = 0; i < steps; ++i) {
+        const StepPlan& step = plan_[i];
+        ReadFrames(taken, frame, step.taken, step.needed, input_.data() + inputs * channels);
+        frame += step.taken;
+        inputs += step.needed;
+        Advance(cursor, step.needed);
+    }
+    SetCursor(cursor);
+    return inputs;
+}
+
 // Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
 // up to neededFrames.
 void clResampler::ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame,
@@ -201,8 +224,7 @@ void clResampler::InterpolateStep(const StepPlan& step, const clAudioBuffer& tak
     const std::int64_t consumed = before - cursor.historyFrames;
     std::copy(history_.begin() + consumed * channels_, history_.begin() + before * channels_,
               history_.begin());
-    historyFrames_ = cursor.historyFrames;
-    readPosition_ = cursor.readPosition;
+    SetCursor(cursor);
 }
 
 // The kept outputs of one step into the output scratch: those at or after keptOffset that fall
@@ -234,17 +256,7 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
     const std::int64_t p = factor_;
     const std::size_t channels = static_cast<std::size_t>(channels_);
     const std::int64_t first = std::min(foldedRead_, foldedNext_ / p);
-    std::size_t frame = 0, inputs = 0;
-    StepCursor cursor = Cursor();
-    for (std::size_t i = 0; i < steps; ++i) {
-        const StepPlan& step = plan_[i];
-        ReadFrames(taken, frame, step.taken, step.needed, input_.data() + inputs * channels);
-        frame += step.taken;
-        inputs += step.needed;
-        Advance(cursor, step.needed);
-    }
-    historyFrames_ = cursor.historyFrames;
-    readPosition_ = cursor.readPosition;
+    const std::size_t inputs = ReadBatchInput(taken, steps);
     const std::size_t offset = static_cast<std::size_t>(p * (foldedRead_ - first));
     const std::size_t length = inputs * static_cast<std::size_t>(p) + foldedLength_ - 1;
     for (Lane& lane : lanes_) {
@@ -327,17 +339,7 @@ void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
     const std::size_t start = static_cast<std::size_t>(stuffStart_);
-    std::size_t frame = 0, inputs = 0;
-    for (std::size_t i = 0; i < steps; ++i) {
-        const StepPlan& step = plan_[i];
-        ReadFrames(taken, frame, step.taken, step.needed,
-                   input_.data() + inputs * static_cast<std::size_t>(channels_));
-        frame += step.taken;
-        inputs += step.needed;
-        StepCursor cursor = Cursor();
-        Advance(cursor, step.needed);
-        stuffStart_ = cursor.stuffStart;
-    }
+    const std::size_t inputs = ReadBatchInput(taken, steps);
     const std::size_t length = BatchLength(static_cast<int>(steps));
     for (Lane& lane : lanes_) {
         const std::size_t width = static_cast<std::size_t>(lane.width);
