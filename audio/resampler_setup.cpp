@@ -62,7 +62,8 @@ void clResampler::PrepareEngine() {
     foldedLength_ = folded_ ? taps.size() : 0;
     batchSteps_ = ChooseBatchSteps(taps.size());
     plan_.assign(static_cast<std::size_t>(batchSteps_), StepPlan{});
-    splitConvolver_.Prepare(taps, factor_, BatchInputs(batchSteps_), BatchLength(batchSteps_));
+    splitConvolver_.Prepare(taps, factor_, BatchInputs(batchSteps_), BatchLength(batchSteps_),
+                            !design_.up || folded_);
 }
 
 // Input samples per channel the long filter takes for a batch of `steps`: up, one phase stream
@@ -108,12 +109,11 @@ int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
         return points <= 16384 ? 1.0 : points <= 24576 ? 1.25 : 1.4;
     };
     const std::size_t o = static_cast<std::size_t>(factor_);
-    const std::size_t phaseTaps = (filterLength + o - 1) / o;
     int best = 1;
     double bestCost = 0.0;
     for (int steps = 1; steps <= kMostSteps; ++steps) {
-        const std::size_t points = clSplitConvolver::TransformSizeAtLeast(
-            std::max(BatchInputs(steps) + phaseTaps - 1, (BatchLength(steps) + o - 1) / o));
+        const std::size_t points = clSplitConvolver::PointsFor(
+            filterLength, factor_, BatchInputs(steps), BatchLength(steps), !design_.up || folded_);
         if (steps > 1 && (points > kMostPoints || points * o > kMostPhasePoints)) break;
         const double size = static_cast<double>(points);
         const double cost = size * std::log2(size) * cachePenalty(points) / steps;

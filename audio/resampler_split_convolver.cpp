@@ -6,6 +6,16 @@ namespace {
 
 // Planes a power of two apart would share cache sets and evict each other.
 constexpr std::size_t kPlanePadding = 40;
+// Each wrapped position costs a direct sum of as many products; beyond this many, or a fifth
+// of the positions, the next size up is the cheaper choice.
+constexpr std::size_t kMostWrap = 128;
+
+// Positions per phase: the whole linear convolution of one and every output of one.
+std::size_t PhasePositions(std::size_t taps, std::size_t factor, std::size_t inputs,
+                           std::size_t length) {
+    const std::size_t phaseTaps = (taps + factor - 1) / factor;
+    return std::max(inputs + phaseTaps - 1, (length + factor - 1) / factor);
+}
 
 }  // namespace
 
@@ -16,18 +26,31 @@ std::size_t clSplitConvolver::TransformSizeAtLeast(std::size_t value) {
     return three >= value && three >= 48 ? three : power;
 }
 
+std::size_t clSplitConvolver::PointsFor(std::size_t taps, int factor, std::size_t inputs,
+                                        std::size_t length, bool wrapping) {
+    const std::size_t need = PhasePositions(taps, static_cast<std::size_t>(factor), inputs, length);
+    if (!wrapping) return TransformSizeAtLeast(need);
+    // The block itself must fit, and at most kMostWrap or a fifth of the positions wrap.
+    return TransformSizeAtLeast(
+        std::max({need > kMostWrap ? need - kMostWrap : 0, (4 * need + 4) / 5, inputs}));
+}
+
 void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
-                               std::size_t length) {
+                               std::size_t length, bool wrapping) {
     factor_ = factor;
     const std::size_t o = static_cast<std::size_t>(factor);
     const std::size_t phaseTaps = (taps.size() + o - 1) / o;
-    // Room for the whole linear convolution, so that nothing wraps around, and for every output
-    // of a phase.
-    const std::size_t points =
-        TransformSizeAtLeast(std::max(inputs + phaseTaps - 1, (length + o - 1) / o));
+    const std::size_t points = PointsFor(taps.size(), factor, inputs, length, wrapping);
+    const std::size_t need = PhasePositions(taps.size(), o, inputs, length);
+    wrap_ = need > points ? need - points : 0;
+    phaseTaps_ = phaseTaps;
+    taps_.assign(wrap_ > 0 ? o * phaseTaps : 0, 0.0);
+    for (std::size_t k = 0; k < taps_.size() && k < taps.size(); ++k)
+        taps_[k % o * phaseTaps + k / o] = taps[k];
     fft_.Prepare(points);
     halfZero_ = 2 * inputs <= points;
-    plane_ = points + kPlanePadding;
+    // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
+    plane_ = points + kPlanePadding + (wrap_ + 7) / 8 * 8;
     input_.assign(2 * plane_, 0.0);
     phases_.assign(2 * o * plane_, 0.0);
     spectra_.assign(2 * o * plane_, 0.0);
@@ -71,6 +94,10 @@ void clSplitConvolver::Convolve(const double* first, const double* second, std::
         const double* factor = spectra_.data() + r * 2 * plane_;
         double* phase = phases_.data() + r * 2 * plane_;
         fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane_);
+        if (wrap_ > 0) {
+            Unwrap(first, stride, count, r, phase);
+            Unwrap(second, stride, count, r, phase + plane_);
+        }
     }
     if (second != nullptr) {
         Interleave<2>(start, overlap, length, out);
@@ -130,6 +157,22 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t fi
         }
     }
     return start + (first + rounds) * kFactor;
+}
+
+void clSplitConvolver::Unwrap(const double* first, std::size_t stride, std::size_t count,
+                              std::size_t r, double* result) const {
+    const double* taps = taps_.data() + r * phaseTaps_;
+    const std::size_t points = Points();
+    for (std::size_t n = 0; n < wrap_; ++n) {
+        double sum = 0.0;
+        if (first != nullptr) {
+            const std::size_t end = std::min(n + 1, count);
+            for (std::size_t k = n + 1 > phaseTaps_ ? n + 1 - phaseTaps_ : 0; k < end; ++k)
+                sum += first[k * stride] * taps[n - k];
+        }
+        result[points + n] = result[n] - sum;
+        result[n] = sum;
+    }
 }
 
 void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,

@@ -15,7 +15,10 @@
 // transform, and the dropped outputs are never computed.
 //
 // A factor of 1 is a plain fast convolution. Blocks may be longer than the filter: a longer
-// block spreads the cost of the transforms over more outputs.
+// block spreads the cost of the transforms over more outputs. Down, a phase's convolution may
+// run a few positions past the transform: those wrap onto its first positions, whose true
+// values are few and short sums, so they are computed directly and the wrapped ones recovered
+// from them; the transform then stays at a size of its own instead of the next one up.
 //
 // Conventions: counts are samples per channel. Two channels travel together as the real and
 // imaginary parts of one complex block: the filter is real, so the two never mix. A single
@@ -29,12 +32,16 @@
 class clSplitConvolver {
   public:
     // taps: the filter from index 0; factor: O, at least 1; inputs: the most input samples of
-    // one block (up: of one phase stream); length: the most output positions of one block.
+    // one block (up: of one phase stream); length: the most output positions of one block;
+    // wrapping: the engine serves Convolve only, which may wrap.
     void Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
-                 std::size_t length);
+                 std::size_t length, bool wrapping);
     void Release();
 
     std::size_t Points() const { return fft_.Points(); }
+    // The transform size Prepare picks for these arguments (taps: the filter's length).
+    static std::size_t PointsFor(std::size_t taps, int factor, std::size_t inputs,
+                                 std::size_t length, bool wrapping);
     // The smallest transform size, a power of two or three times one, of at least `value` points.
     static std::size_t TransformSizeAtLeast(std::size_t value);
 
@@ -64,10 +71,17 @@ class clSplitConvolver {
     // to[0 .. delay) = 0, to[delay + k] = from[k O + q] while within count, zeros to the half.
     void TakeStream(const double* from, std::size_t count, std::size_t q, std::size_t delay,
                     double* to) const;
+    // Phase r's positions wrapped onto its first `wrap_` ones: the true first ones computed
+    // directly from the block (first[j * stride]), the wrapped ones stored past the points.
+    void Unwrap(const double* first, std::size_t stride, std::size_t count, std::size_t r,
+                double* result) const;
 
     int factor_ = 0;
     bool halfZero_ = false;  // every block fits the first half of the transform
     std::size_t plane_ = 0;  // doubles from a real part to its imaginary part
+    std::size_t wrap_ = 0;   // positions a phase's convolution may run past the points
+    std::size_t phaseTaps_ = 0;
+    std::vector<double> taps_;  // down, when wrapping: per phase, phaseTaps_ taps
     clPairFft fft_;
     std::vector<double> spectra_;  // per phase: real plane, imaginary plane
     std::vector<double> input_;    // down: the compact block and then its spectrum

@@ -28,32 +28,36 @@ const Case kCases[] = {
     {3, 50, 200, 200, 1, 650}, {2, 20, 300, 299, 1, 617},
 };
 
+// With wrapping allowed, most of these cases run past a smaller transform by a few positions.
 TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
     for (const Case& c : kCases) {
-        const std::vector<double> taps = Random(c.taps, 1);
-        clSplitConvolver convolver;
-        convolver.Prepare(taps, c.factor, c.inputs, c.length);
-        // Two channels interleaved with a third the engine must not read.
-        const std::size_t stride = 3;
-        const std::vector<double> input = Random(c.count * stride, 2);
-        for (int channels = 1; channels <= 2; ++channels) {
-            // The result is added to what the overlap holds and stored over the rest; the
-            // overlap ends on and off a round of O, and before the first input.
-            const std::size_t overlap = (c.length / 2 + channels) / 2 - c.start % 2;
-            std::vector<double> out(c.length * channels, 0.25);
-            convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
-                               c.count, c.start, overlap, c.length, out.data());
-            for (std::size_t n = 0; n < c.length; ++n) {
-                for (int k = 0; k < channels; ++k) {
-                    double expect = n < overlap ? 0.25 : 0.0;
-                    for (std::size_t j = 0; j < c.count; ++j) {
-                        const std::size_t at = c.start + j * c.factor;
-                        if (n >= at && n - at < c.taps)
-                            expect += taps[n - at] * input[j * stride + k];
+        for (const bool wrapping : {false, true}) {
+            const std::vector<double> taps = Random(c.taps, 1);
+            clSplitConvolver convolver;
+            convolver.Prepare(taps, c.factor, c.inputs, c.length, wrapping);
+            // Two channels interleaved with a third the engine must not read.
+            const std::size_t stride = 3;
+            const std::vector<double> input = Random(c.count * stride, 2);
+            for (int channels = 1; channels <= 2; ++channels) {
+                // The result is added to what the overlap holds and stored over the rest; the
+                // overlap ends on and off a round of O, and before the first input.
+                const std::size_t overlap = (c.length / 2 + channels) / 2 - c.start % 2;
+                std::vector<double> out(c.length * channels, 0.25);
+                convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
+                                   c.count, c.start, overlap, c.length, out.data());
+                for (std::size_t n = 0; n < c.length; ++n) {
+                    for (int k = 0; k < channels; ++k) {
+                        double expect = n < overlap ? 0.25 : 0.0;
+                        for (std::size_t j = 0; j < c.count; ++j) {
+                            const std::size_t at = c.start + j * c.factor;
+                            if (n >= at && n - at < c.taps)
+                                expect += taps[n - at] * input[j * stride + k];
+                        }
+                        ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
+                            << "factor " << c.factor << " taps " << c.taps << " count " << c.count
+                            << " start " << c.start << " channels " << channels << " wrapping "
+                            << wrapping << " points " << convolver.Points() << " at " << n;
                     }
-                    ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
-                        << "factor " << c.factor << " taps " << c.taps << " count " << c.count
-                        << " start " << c.start << " channels " << channels << " at " << n;
                 }
             }
         }
@@ -78,7 +82,7 @@ TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
         const std::size_t o = static_cast<std::size_t>(c.factor);
         const std::vector<double> taps = Random(c.taps, 5);
         clSplitConvolver convolver;
-        convolver.Prepare(taps, c.factor, (c.count + o - 1) / o + 1, c.length);
+        convolver.Prepare(taps, c.factor, (c.count + o - 1) / o + 1, c.length, false);
         const std::vector<double> left = Random(c.count, 6), right = Random(c.count, 7);
         for (int channels = 1; channels <= 2; ++channels) {
             std::vector<double> out0(convolver.Points(), 1e300), out1(convolver.Points(), 1e300);
@@ -103,11 +107,13 @@ TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
     }
 }
 
-// A block after a longer one: nothing of the earlier block may remain.
+// A block after a longer one: nothing of the earlier block may remain, wrapped positions
+// included (the transform is a little short of the longer block's convolution).
 TEST(SplitConvolver, KeepsNothingFromTheBlockBefore) {
     const std::vector<double> taps = Random(50, 3);
     clSplitConvolver convolver;
-    convolver.Prepare(taps, 3, 30, 150);
+    convolver.Prepare(taps, 3, 30, 150, true);
+    ASSERT_LT(convolver.Points(), 50u);
     const std::vector<double> loud = Random(60, 4);
     std::vector<double> out(300);
     convolver.Convolve(loud.data(), loud.data() + 1, 2, 30, 0, 0, 150, out.data());
