@@ -18,6 +18,7 @@
 #include "audio/byte_queue.h"
 #include "audio/resampler_convolver.h"
 #include "audio/resampler_design.h"
+#include "audio/resampler_kernels.h"
 #include "audio/resampler_split_convolver.h"
 #include "audio/wave_format.h"
 
@@ -42,12 +43,13 @@ class clResampler {
         int firstChannel = 0;
         int width = 1;
         // Up: one plane per channel, `plane` apart: the batch's interpolated block, then the kept
-        // outputs of the long filter.
+        // outputs of the long filter. Down: the long filter's O phase results, a real and an
+        // imaginary plane each.
         std::vector<double> work;
         std::size_t plane = 0;
         // Up: the long filter's kept outputs beyond the batch, one plane of `carryPlane` per
-        // channel. Down: the decimation input, interleaved by width: the lookback the polyphase
-        // stage needs, then the long filter's output from the batch's first position on.
+        // channel. Down: the last results of each phase plane of the batch before, which the
+        // decimation still reads. Folded: the output streams, interleaved by width.
         std::vector<double> carry;
         std::size_t carryPlane = 0;
     };
@@ -66,6 +68,7 @@ class clResampler {
     };
 
     void PrepareEngine();
+    clSplitConvolver::Use EngineUse() const;
     int ChooseBatchSteps(std::size_t filterLength) const;
     std::size_t BatchInputs(int steps) const;
     std::size_t BatchLength(int steps) const;
@@ -93,8 +96,11 @@ class clResampler {
     void UndoStartOfFoldedStream(std::size_t inputs);
     void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame);
     void BatchDown(const clAudioBuffer& taken, std::size_t steps);
-    int DecimateStep(std::size_t blockOffset);
-    void ShiftDecimationInput(std::size_t steps);
+    // `offset`: where the step's decimation position 0 lies, counted in R1 positions from the
+    // batch's first input frame.
+    int DecimateStep(std::int64_t offset);
+    // Copies each phase plane's last results to the lookback of the plane (toPlanes) or back.
+    void CarryLookback(std::size_t inputs, bool toPlanes);
     // Emits P frames of the output scratch per the start-up and end rules; true when the stream
     // has stopped (its end is reached).
     bool Emit(int frames);
@@ -122,8 +128,13 @@ class clResampler {
     int bytesPerSample_ = 0;
     bool ready_ = false;  // a design is prepared
 
+    ResidueTable residues_;         // down: the decimation filter as it reads the phase results
+    std::size_t inputHistory_ = 0;  // down: frames of input the long filter reaches back over
+    std::size_t lookback_ = 0;      // down: results before a batch's first the decimation reads
+
     std::vector<double> history_;  // up: interleaved input history
-    std::vector<double> input_;    // down: interleaved input of a batch
+    std::vector<double> input_;    // down and folded: interleaved input of a batch, after the
+                                   // input history
     std::vector<double> scratch_;  // interleaved output of one step
 
     // Streaming state.

@@ -1,6 +1,7 @@
 #include "audio/resampler_kernels.h"
 
 #include <cstddef>
+#include <stdexcept>
 
 #include "audio/vector_kernels.h"
 
@@ -126,34 +127,86 @@ template <int Width>
     phase = s;
 }
 
-template <int Width>
-[[gnu::always_inline]] inline int Decimate(const double* carry, std::int64_t first,
-                                           std::int64_t limit, const PolyphaseTable& table,
-                                           int& phase, double* output, int channels) {
+// Two outputs at once with three sums each per channel, so that products seldom wait for the one
+// before them and all sums stay in registers.
+template <int kFactor, int kWidth>
+[[gnu::always_inline]] inline int DecimateResidues(const double* phases, std::ptrdiff_t plane,
+                                                   std::int64_t offset, std::int64_t first,
+                                                   std::int64_t limit, const PolyphaseTable& table,
+                                                   const ResidueTable& residues, int& phase,
+                                                   double* output, int channels) {
+    constexpr int kQuads = ResidueQuads(kFactor);
+    constexpr int kSums = kQuads < 3 ? kQuads : 3;
+    constexpr int kWidthTaps = 4 * kQuads;
+    // Positions may lie before the origin; the bias keeps the division a floor.
+    constexpr std::int64_t kBias = std::int64_t{1} << 40;
     const int cycle = static_cast<int>(table.order.size());
+    auto run = [&]<int kCount>(std::int64_t b, int s, double* out) __attribute__((always_inline)) {
+        Quad re[kCount][kSums] = {}, im[kCount][kSums] = {};
+#pragma GCC unroll 2
+        for (int k = 0; k < kCount; ++k) {
+            const std::int64_t position = offset + b + kFactor * kBias;
+            const int residue = static_cast<int>(position % kFactor);
+            const double* base = phases + (position / kFactor - kBias);
+            const double* taps = residues.At(table.order[s], residue);
+#pragma GCC unroll 3
+            for (int r = 0; r < kFactor; ++r) {
+                const double* data = base + 2 * r * plane + (r >= residue ? 0 : 1);
+#pragma GCC unroll 8
+                for (int q = 0; q < kQuads; ++q) {
+                    const Quad tap = LoadQuad(taps + r * kWidthTaps + 4 * q);
+                    re[k][q % kSums] += tap * LoadQuad(data + 4 * q);
+                    if constexpr (kWidth == 2)
+                        im[k][q % kSums] += tap * LoadQuad(data + plane + 4 * q);
+                }
+            }
+            b += table.step[s];
+            if (++s == cycle) s = 0;
+        }
+#pragma GCC unroll 2
+        for (int k = 0; k < kCount; ++k) {
+            Quad sumRe = re[k][0], sumIm = im[k][0];
+#pragma GCC unroll 8
+            for (int q = 1; q < kSums; ++q) {
+                sumRe += re[k][q];
+                sumIm += im[k][q];
+            }
+            double* to = out + static_cast<std::ptrdiff_t>(k) * channels;
+            to[0] = (sumRe[0] + sumRe[1]) + (sumRe[2] + sumRe[3]);
+            if constexpr (kWidth == 2) to[1] = (sumIm[0] + sumIm[1]) + (sumIm[2] + sumIm[3]);
+        }
+    };
     int s = phase;
     int p = 0;
-    std::int64_t b = first;
-    if constexpr (Width == 2) {
-        for (;; p += 2) {
-            const int s1 = s + 1 == cycle ? 0 : s + 1;
-            const std::int64_t b1 = b + table.step[s];
-            if (b1 >= limit) break;
-            DotTwice(table, table.order[s], carry + b * 2, table.order[s1], carry + b1 * 2,
-                     output + static_cast<std::ptrdiff_t>(p) * channels,
-                     output + static_cast<std::ptrdiff_t>(p + 1) * channels, 1);
-            b = b1 + table.step[s1];
-            s = s1 + 1 == cycle ? 0 : s1 + 1;
+    for (std::int64_t b = first; b < limit; ++p) {
+        double* out = output + static_cast<std::ptrdiff_t>(p) * channels;
+        if (b + table.step[s] < limit) {
+            run.template operator()<2>(b, s, out);
+            b += table.step[s];
+            if (++s == cycle) s = 0;
+            ++p;
+        } else {
+            run.template operator()<1>(b, s, out);
         }
-    }
-    for (; b < limit; ++p) {
-        Dot<Width>(table, table.order[s], carry + b * Width, Width,
-                   output + static_cast<std::ptrdiff_t>(p) * channels, 1);
         b += table.step[s];
         if (++s == cycle) s = 0;
     }
     phase = s;
     return p;
+}
+
+template <int kFactor>
+[[gnu::always_inline]] inline int DecimateFactor(const double* phases, std::ptrdiff_t plane,
+                                                 int width, std::int64_t offset, std::int64_t first,
+                                                 std::int64_t limit, const PolyphaseTable& table,
+                                                 const ResidueTable& residues, int& phase,
+                                                 double* output, int channels) {
+    if (width == 2) {
+        return DecimateResidues<kFactor, 2>(phases, plane, offset, first, limit, table, residues,
+                                            phase, output, channels);
+    }
+    return DecimateResidues<kFactor, 1>(phases, plane, offset, first, limit, table, residues, phase,
+                                        output, channels);
 }
 
 }  // namespace
@@ -169,11 +222,44 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
     }
 }
 
+ResidueTable SplitByResidue(const PolyphaseTable& table, int factor) {
+    ResidueTable residues;
+    residues.factor = factor;
+    residues.width = 4 * ResidueQuads(factor);
+    if ((table.taps + factor - 1) / factor > residues.width)
+        throw std::logic_error("decimation filter wider than its kernel");
+    residues.coefficients.assign(static_cast<std::size_t>(table.phases) * factor * factor *
+                                     static_cast<std::size_t>(residues.width),
+                                 0.0);
+    for (int o = 0; o < table.phases; ++o) {
+        for (int residue = 0; residue < factor; ++residue) {
+            double* to = residues.At(o, residue);
+            // Tap t lies at position residue + t, on phase (residue + t) mod O.
+            for (int t = 0; t < table.taps; ++t) {
+                const int r = (residue + t) % factor;
+                const int i = (residue + t) / factor - (r >= residue ? 0 : 1);
+                to[r * residues.width + i] = table.At(o, t);
+            }
+        }
+    }
+    return residues;
+}
+
 MP3_VECTOR_CLONES
-int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
-                  const PolyphaseTable& table, int& phase, double* output, int channels,
-                  int firstChannel) {
-    if (width == 2)
-        return Decimate<2>(carry, first, limit, table, phase, output + firstChannel, channels);
-    return Decimate<1>(carry, first, limit, table, phase, output + firstChannel, channels);
+int DecimatePhases(const double* phases, std::ptrdiff_t plane, int width, std::int64_t offset,
+                   std::int64_t first, std::int64_t limit, const PolyphaseTable& table,
+                   const ResidueTable& residues, int& phase, double* output, int channels,
+                   int firstChannel) {
+    output += firstChannel;
+    switch (residues.factor) {
+        case 1:
+            return DecimateFactor<1>(phases, plane, width, offset, first, limit, table, residues,
+                                     phase, output, channels);
+        case 2:
+            return DecimateFactor<2>(phases, plane, width, offset, first, limit, table, residues,
+                                     phase, output, channels);
+        default:
+            return DecimateFactor<3>(phases, plane, width, offset, first, limit, table, residues,
+                                     phase, output, channels);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "audio/resampler_design.h"
 
@@ -19,8 +20,40 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
                       const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
                       int count);
 
-// Down-sampling: one output per position b = first, first + step, ... while b < limit, read from
-// `carry` and written to output[p * channels + firstChannel ...]; returns the outputs made.
-int DecimateBlock(const double* carry, int width, std::int64_t first, std::int64_t limit,
-                  const PolyphaseTable& table, int& phase, double* output, int channels,
-                  int firstChannel);
+// The decimation filter regrouped for reading the long filter's O phase results as they come,
+// without interleaving them first. For each order o and residue b of the first tap's position
+// modulo O, and for each phase r: the taps that fall on phase r, in order, `width` of them with
+// zeros after the last.
+struct ResidueTable {
+    int factor = 1;
+    int width = 0;
+    std::vector<double> coefficients;  // [((o x factor + b) x factor + r) x width + i]
+
+    const double* At(int order, int residue) const {
+        return coefficients.data() + Offset(order, residue);
+    }
+    double* At(int order, int residue) { return coefficients.data() + Offset(order, residue); }
+    std::size_t Offset(int order, int residue) const {
+        return static_cast<std::size_t>((order * factor + residue) * factor) * width;
+    }
+};
+ResidueTable SplitByResidue(const PolyphaseTable& table, int factor);
+
+// Quads of taps per residue for a factor O. The decimation filter's taps per phase come to about
+// 2 O / (O - 1) x 11.28 + 1, at most 36 for O = 3 and 48 for O = 2 (a single phase); O = 1 has
+// one tap.
+constexpr int ResidueQuads(int factor) {
+    return factor == 1 ? 1 : factor == 2 ? 6 : 3;
+}
+
+// Down-sampling, reading the O phase results of the long filter: phase r's real plane at
+// phases + 2 r plane, its imaginary plane (the lane's second channel) `plane` further; index m of
+// phase r holds the long filter's output at position m O + r, counted from an origin. One output
+// per decimation position b = first, first + step, ... while b < limit, whose first tap lies at
+// position offset + b; every index the taps reach must be readable, and the zero taps of a
+// residue's padding read up to `width` - 1 indices past its last one. Outputs go to
+// output[p * channels + firstChannel ...]; returns the outputs made.
+int DecimatePhases(const double* phases, std::ptrdiff_t plane, int width, std::int64_t offset,
+                   std::int64_t first, std::int64_t limit, const PolyphaseTable& table,
+                   const ResidueTable& residues, int& phase, double* output, int channels,
+                   int firstChannel);

@@ -60,30 +60,42 @@ void clResampler::PrepareEngine() {
         }
     }
     foldedLength_ = folded_ ? taps.size() : 0;
+    if (!design_.up) {
+        const std::size_t o = static_cast<std::size_t>(factor_);
+        inputHistory_ = (taps.size() + o - 1) / o - 1;
+        residues_ = SplitByResidue(design_.polyphase, factor_);
+        // The decimation's first tap lies at most T2 + O positions before a batch's first frame.
+        lookback_ = static_cast<std::size_t>(design_.polyphase.taps) / o + 2;
+    }
     batchSteps_ = ChooseBatchSteps(taps.size());
     plan_.assign(static_cast<std::size_t>(batchSteps_), StepPlan{});
     splitConvolver_.Prepare(taps, factor_, BatchInputs(batchSteps_), BatchLength(batchSteps_),
-                            !design_.up || folded_);
+                            EngineUse());
+}
+
+clSplitConvolver::Use clResampler::EngineUse() const {
+    if (!design_.up) return clSplitConvolver::Use::kPhases;
+    return folded_ ? clSplitConvolver::Use::kInterleaved : clSplitConvolver::Use::kKeptOutputs;
 }
 
 // Input samples per channel the long filter takes for a batch of `steps`: up, one phase stream
-// of the interpolated blocks, delayed by one at most; down, the inputs between the stuffed zeros;
-// folded, the input frames of the steps.
+// of the interpolated blocks, delayed by one at most; down, the input history and the inputs
+// between the stuffed zeros; folded, the input frames of the steps.
 std::size_t clResampler::BatchInputs(int steps) const {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
     const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t count = static_cast<std::size_t>(steps);
     if (folded_) return count * MostFramesPerStep();
-    return design_.up ? (count * half + o - 1) / o + 1 : count * ((half - 1) / o + 1);
+    return design_.up ? (count * half + o - 1) / o + 1
+                      : inputHistory_ + count * ((half - 1) / o + 1);
 }
 
-// Output positions of the long filter a batch of `steps` fills.
+// Output positions of the long filter a batch of `steps` fills (down: its phases' results are
+// positioned by the inputs alone).
 std::size_t clResampler::BatchLength(int steps) const {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
-    const std::size_t count = static_cast<std::size_t>(steps);
     if (folded_) return BatchInputs(steps) * static_cast<std::size_t>(factor_) + foldedLength_ - 1;
-    return design_.up ? count * half
-                      : count * half + static_cast<std::size_t>(design_.fftLength) - 1;
+    return design_.up ? static_cast<std::size_t>(steps) * half : 0;
 }
 
 // A step of up-sampling needs the frames of its span and the short filter's taps beyond what
@@ -113,7 +125,7 @@ int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     double bestCost = 0.0;
     for (int steps = 1; steps <= kMostSteps; ++steps) {
         const std::size_t points = clSplitConvolver::PointsFor(
-            filterLength, factor_, BatchInputs(steps), BatchLength(steps), !design_.up || folded_);
+            filterLength, factor_, BatchInputs(steps), BatchLength(steps), EngineUse());
         if (steps > 1 && (points > kMostPoints || points * o > kMostPhasePoints)) break;
         const double size = static_cast<double>(points);
         const double cost = size * std::log2(size) * cachePenalty(points) / steps;
@@ -159,7 +171,11 @@ void clResampler::PrepareBuffers() {
             lane.carryPlane = (longTail + o - 1) / o + 2;
             lane.carry.assign(lane.carryPlane * width, 0.0);
         } else {
-            lane.carry.assign((taps + 1 + batch + longTail) * width, 0.0);
+            // The decimation's padded taps read a little past the results.
+            lane.plane = splitConvolver_.Points() + kPlanePadding +
+                         static_cast<std::size_t>(residues_.width);
+            lane.work.assign(2 * o * lane.plane, 0.0);
+            lane.carry.assign(2 * o * lookback_, 0.0);
         }
         lanes_.push_back(std::move(lane));
     }
@@ -230,6 +246,8 @@ void clResampler::Reset() {
     factor_ = 1;
     folded_ = false;
     foldedLength_ = 0;
+    residues_ = ResidueTable{};
+    inputHistory_ = lookback_ = 0;
     shortFilter_ = {};
     longFilter_ = {};
     foldedRead_ = foldedNext_ = 0;

@@ -27,22 +27,23 @@ std::size_t clSplitConvolver::TransformSizeAtLeast(std::size_t value) {
 }
 
 std::size_t clSplitConvolver::PointsFor(std::size_t taps, int factor, std::size_t inputs,
-                                        std::size_t length, bool wrapping) {
+                                        std::size_t length, Use use) {
+    if (use == Use::kPhases) return TransformSizeAtLeast(inputs);
     const std::size_t need = PhasePositions(taps, static_cast<std::size_t>(factor), inputs, length);
-    if (!wrapping) return TransformSizeAtLeast(need);
+    if (use == Use::kKeptOutputs) return TransformSizeAtLeast(need);
     // The block itself must fit, and at most kMostWrap or a fifth of the positions wrap.
     return TransformSizeAtLeast(
         std::max({need > kMostWrap ? need - kMostWrap : 0, (4 * need + 4) / 5, inputs}));
 }
 
 void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
-                               std::size_t length, bool wrapping) {
+                               std::size_t length, Use use) {
     factor_ = factor;
     const std::size_t o = static_cast<std::size_t>(factor);
     const std::size_t phaseTaps = (taps.size() + o - 1) / o;
-    const std::size_t points = PointsFor(taps.size(), factor, inputs, length, wrapping);
+    const std::size_t points = PointsFor(taps.size(), factor, inputs, length, use);
     const std::size_t need = PhasePositions(taps.size(), o, inputs, length);
-    wrap_ = need > points ? need - points : 0;
+    wrap_ = use == Use::kInterleaved && need > points ? need - points : 0;
     phaseTaps_ = phaseTaps;
     taps_.assign(wrap_ > 0 ? o * phaseTaps : 0, 0.0);
     for (std::size_t k = 0; k < taps_.size() && k < taps.size(); ++k)
@@ -52,7 +53,7 @@ void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std:
     // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
     plane_ = points + kPlanePadding + (wrap_ + 7) / 8 * 8;
     input_.assign(2 * plane_, 0.0);
-    phases_.assign(2 * o * plane_, 0.0);
+    phases_.assign(use == Use::kPhases ? 0 : 2 * o * plane_, 0.0);
     spectra_.assign(2 * o * plane_, 0.0);
     // The transform's round trip multiplies by its size.
     const double scale = 1.0 / static_cast<double>(points);
@@ -78,6 +79,16 @@ void clSplitConvolver::Forward(double* re, double* im) const {
 void clSplitConvolver::Convolve(const double* first, const double* second, std::size_t stride,
                                 std::size_t count, std::size_t start, std::size_t overlap,
                                 std::size_t length, double* out) {
+    ConvolvePhases(first, second, stride, count, phases_.data(), plane_);
+    if (second != nullptr) {
+        Interleave<2>(start, overlap, length, out);
+    } else {
+        Interleave<1>(start, overlap, length, out);
+    }
+}
+
+void clSplitConvolver::ConvolvePhases(const double* first, const double* second, std::size_t stride,
+                                      std::size_t count, double* out, std::size_t plane) {
     const std::size_t filled = Filled();
     double* re = input_.data();
     double* im = re + plane_;
@@ -92,17 +103,12 @@ void clSplitConvolver::Convolve(const double* first, const double* second, std::
     Forward(re, im);
     for (std::size_t r = 0; r < static_cast<std::size_t>(factor_); ++r) {
         const double* factor = spectra_.data() + r * 2 * plane_;
-        double* phase = phases_.data() + r * 2 * plane_;
-        fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane_);
+        double* phase = out + r * 2 * plane;
+        fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane);
         if (wrap_ > 0) {
             Unwrap(first, stride, count, r, phase);
-            Unwrap(second, stride, count, r, phase + plane_);
+            Unwrap(second, stride, count, r, phase + plane);
         }
-    }
-    if (second != nullptr) {
-        Interleave<2>(start, overlap, length, out);
-    } else {
-        Interleave<1>(start, overlap, length, out);
     }
 }
 

@@ -15,10 +15,14 @@
 // transform, and the dropped outputs are never computed.
 //
 // A factor of 1 is a plain fast convolution. Blocks may be longer than the filter: a longer
-// block spreads the cost of the transforms over more outputs. Down, a phase's convolution may
-// run a few positions past the transform: those wrap onto its first positions, whose true
-// values are few and short sums, so they are computed directly and the wrapped ones recovered
-// from them; the transform then stays at a size of its own instead of the next one up.
+// block spreads the cost of the transforms over more outputs. Interleaved, a phase's
+// convolution may run a few positions past the transform: those wrap onto its first positions,
+// whose true values are few and short sums, so they are computed directly and the wrapped ones
+// recovered from them; the transform then stays at a size of its own instead of the next one up.
+//
+// Down-sampling can also leave the phases' results as they are, each in planes of its own
+// (overlap-save: the block begins with the inputs the filter still reaches back to, and the
+// results from the filter's length on are the whole convolution's).
 //
 // Conventions: counts are samples per channel. Two channels travel together as the real and
 // imaginary parts of one complex block: the filter is real, so the two never mix. A single
@@ -31,17 +35,20 @@
 
 class clSplitConvolver {
   public:
+    // The one call an engine serves.
+    enum class Use { kKeptOutputs, kInterleaved, kPhases };
+
     // taps: the filter from index 0; factor: O, at least 1; inputs: the most input samples of
-    // one block (up: of one phase stream); length: the most output positions of one block;
-    // wrapping: the engine serves Convolve only, which may wrap.
+    // one block (up: of one phase stream); length: the most output positions of one block
+    // (not used for kPhases).
     void Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
-                 std::size_t length, bool wrapping);
+                 std::size_t length, Use use);
     void Release();
 
     std::size_t Points() const { return fft_.Points(); }
     // The transform size Prepare picks for these arguments (taps: the filter's length).
     static std::size_t PointsFor(std::size_t taps, int factor, std::size_t inputs,
-                                 std::size_t length, bool wrapping);
+                                 std::size_t length, Use use);
     // The smallest transform size, a power of two or three times one, of at least `value` points.
     static std::size_t TransformSizeAtLeast(std::size_t value);
 
@@ -51,6 +58,12 @@ class clSplitConvolver {
     // stored over the rest. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
                   std::size_t start, std::size_t overlap, std::size_t length, double* out);
+    // Down, kPhases: the block first[j * stride] (and second[...]), j < count, convolved with each
+    // phase h_r; phase r's results into out + 2 r plane (real) and out + (2 r + 1) plane
+    // (imaginary), Points() values each. Results from index phaseTaps - 1 on are the linear
+    // convolution's; those before it have wrapped around.
+    void ConvolvePhases(const double* first, const double* second, std::size_t stride,
+                        std::size_t count, double* out, std::size_t plane);
     // Up: the outputs at offset, offset + O, ... of the linear convolution of the block first[0 ..
     // count - 1] (and second[...]), into out0[0 ..] (and out1[0 ..]), which hold Points() values.
     // The block is read before anything is written, so the output may take its place. `second`
@@ -81,7 +94,7 @@ class clSplitConvolver {
     std::size_t plane_ = 0;  // doubles from a real part to its imaginary part
     std::size_t wrap_ = 0;   // positions a phase's convolution may run past the points
     std::size_t phaseTaps_ = 0;
-    std::vector<double> taps_;  // down, when wrapping: per phase, phaseTaps_ taps
+    std::vector<double> taps_;  // when wrapping: per phase, phaseTaps_ taps
     clPairFft fft_;
     std::vector<double> spectra_;  // per phase: real plane, imaginary plane
     std::vector<double> input_;    // down: the compact block and then its spectrum

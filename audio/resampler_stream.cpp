@@ -128,11 +128,11 @@ void clResampler::SetCursor(const StepCursor& cursor) {
     stuffStart_ = cursor.stuffStart;
 }
 
-// The batch's steps' frames one after another into the batch input, each step zero-filled to
-// its need, and the state moved on past them; returns the frames written.
+// The batch's steps' frames one after another into the batch input after its history, each step
+// zero-filled to its need, and the state moved on past them; returns the frames written.
 std::size_t clResampler::ReadBatchInput(const clAudioBuffer& taken, std::size_t steps) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
-    std::size_t frame = 0, inputs = 0;
+    std::size_t frame = 0, inputs = inputHistory_;
     StepCursor cursor = Cursor();
     for (std::size_t i = 0; i < steps; ++i) {
         const StepPlan& step = plan_[i];
@@ -142,7 +142,7 @@ std::size_t clResampler::ReadBatchInput(const clAudioBuffer& taken, std::size_t 
         Advance(cursor, step.needed);
     }
     SetCursor(cursor);
-    return inputs;
+    return inputs - inputHistory_;
 }
 
 // Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
@@ -333,36 +333,39 @@ void clResampler::ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame
     foldedValid_ -= positions;
 }
 
-// Zero-stuffs the batch's input by O, filters it into the decimation input and decimates each
-// step's N/2 positions to Fout.
+// Filters the batch's input, as if zero-stuffed by O, into the lanes' phase planes and decimates
+// each step's N/2 positions to Fout straight from them. Position 0 of the planes is the batch's
+// first input frame, at R1 offset z from the batch's first position.
 void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
-    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
-    const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
-    const std::size_t start = static_cast<std::size_t>(stuffStart_);
+    const std::int64_t half = design_.fftSize / 2;
+    const std::int64_t before = design_.polyphase.taps + 1;
+    const std::int64_t start = stuffStart_;
     const std::size_t inputs = ReadBatchInput(taken, steps);
-    const std::size_t length = BatchLength(static_cast<int>(steps));
     for (Lane& lane : lanes_) {
-        const std::size_t width = static_cast<std::size_t>(lane.width);
         const double* first = input_.data() + lane.firstChannel;
-        splitConvolver_.Convolve(first, lane.width == 2 ? first + 1 : nullptr,
-                                 static_cast<std::size_t>(channels_), inputs, start,
-                                 static_cast<std::size_t>(design_.fftLength) - 1, length,
-                                 lane.carry.data() + lookback * width);
+        splitConvolver_.ConvolvePhases(first, lane.width == 2 ? first + 1 : nullptr,
+                                       static_cast<std::size_t>(channels_), inputHistory_ + inputs,
+                                       lane.work.data(), lane.plane);
     }
+    CarryLookback(0, true);
     const std::int64_t ratio = design_.rate2 / design_.rate1;
     for (std::size_t i = 0; i < steps; ++i) {
         end_ = plan_[i].last;
-        const int produced = DecimateStep(i * half);
+        // Decimation position 0 of a step lies T2 + 1 positions before its first.
+        const int produced = DecimateStep(static_cast<std::int64_t>(i) * half - before - start);
         decimationPosition_ += (design_.rate2 / outputRate_) * produced;
         if (Emit(produced)) return;  // the stream has ended: nothing more to keep
         // The decimation always reads past the step's positions, so it consumes all N/2.
-        decimationPosition_ -= ratio * static_cast<std::int64_t>(half);
+        decimationPosition_ -= ratio * half;
     }
-    ShiftDecimationInput(steps);
+    CarryLookback(inputs, false);
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    std::copy(input_.begin() + static_cast<std::ptrdiff_t>(inputs * channels),
+              input_.begin() + static_cast<std::ptrdiff_t>((inputs + inputHistory_) * channels),
+              input_.begin());
 }
 
-// One step's outputs at Fout, from the decimation input at frame `blockOffset` on.
-int clResampler::DecimateStep(std::size_t blockOffset) {
+int clResampler::DecimateStep(std::int64_t offset) {
     const std::int64_t half = design_.fftSize / 2;
     const std::int64_t ratio = design_.rate2 / design_.rate1;
     const std::int64_t first =
@@ -371,24 +374,27 @@ int clResampler::DecimateStep(std::size_t blockOffset) {
     int produced = 0;
     for (const Lane& lane : lanes_) {
         decimationPhase_ = startPhase;
-        produced = DecimateBlock(lane.carry.data() + blockOffset * lane.width, lane.width, first,
-                                 half + 1, design_.polyphase, decimationPhase_, scratch_.data(),
-                                 channels_, lane.firstChannel);
+        produced = DecimatePhases(lane.work.data() + inputHistory_,
+                                  static_cast<std::ptrdiff_t>(lane.plane), lane.width, offset,
+                                  first, half + 1, design_.polyphase, residues_, decimationPhase_,
+                                  scratch_.data(), channels_, lane.firstChannel);
     }
     return produced;
 }
 
-// Keeps the lookback before the next batch's first position and the long filter's tail beyond
-// it, which the next batch adds to; it stores over everything after.
-void clResampler::ShiftDecimationInput(std::size_t steps) {
-    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
-    const std::size_t lookback = static_cast<std::size_t>(design_.polyphase.taps) + 1;
-    const std::size_t tail = static_cast<std::size_t>(design_.fftLength) - 1;
+// The results before a batch's first that the decimation reads are the batch before's last.
+void clResampler::CarryLookback(std::size_t inputs, bool toPlanes) {
+    const std::size_t planes = 2 * static_cast<std::size_t>(factor_);
     for (Lane& lane : lanes_) {
-        const std::size_t width = static_cast<std::size_t>(lane.width);
-        const std::size_t shift = steps * half * width;
-        double* carry = lane.carry.data();
-        std::copy(carry + shift, carry + shift + (lookback + tail) * width, carry);
+        for (std::size_t k = 0; k < planes; ++k) {
+            double* results = lane.work.data() + k * lane.plane + inputHistory_ + inputs;
+            double* kept = lane.carry.data() + k * lookback_;
+            if (toPlanes) {
+                std::copy(kept, kept + lookback_, results - lookback_);
+            } else {
+                std::copy(results - lookback_, results, kept);
+            }
+        }
     }
 }
 

@@ -32,9 +32,11 @@ const Case kCases[] = {
 TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
     for (const Case& c : kCases) {
         for (const bool wrapping : {false, true}) {
+            const auto use = wrapping ? clSplitConvolver::Use::kInterleaved
+                                      : clSplitConvolver::Use::kKeptOutputs;
             const std::vector<double> taps = Random(c.taps, 1);
             clSplitConvolver convolver;
-            convolver.Prepare(taps, c.factor, c.inputs, c.length, wrapping);
+            convolver.Prepare(taps, c.factor, c.inputs, c.length, use);
             // Two channels interleaved with a third the engine must not read.
             const std::size_t stride = 3;
             const std::vector<double> input = Random(c.count * stride, 2);
@@ -82,7 +84,8 @@ TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
         const std::size_t o = static_cast<std::size_t>(c.factor);
         const std::vector<double> taps = Random(c.taps, 5);
         clSplitConvolver convolver;
-        convolver.Prepare(taps, c.factor, (c.count + o - 1) / o + 1, c.length, false);
+        convolver.Prepare(taps, c.factor, (c.count + o - 1) / o + 1, c.length,
+                          clSplitConvolver::Use::kKeptOutputs);
         const std::vector<double> left = Random(c.count, 6), right = Random(c.count, 7);
         for (int channels = 1; channels <= 2; ++channels) {
             std::vector<double> out0(convolver.Points(), 1e300), out1(convolver.Points(), 1e300);
@@ -112,7 +115,7 @@ TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
 TEST(SplitConvolver, KeepsNothingFromTheBlockBefore) {
     const std::vector<double> taps = Random(50, 3);
     clSplitConvolver convolver;
-    convolver.Prepare(taps, 3, 30, 150, true);
+    convolver.Prepare(taps, 3, 30, 150, clSplitConvolver::Use::kInterleaved);
     ASSERT_LT(convolver.Points(), 50u);
     const std::vector<double> loud = Random(60, 4);
     std::vector<double> out(300);
