@@ -101,10 +101,11 @@ class clResampler {
     int DecimateStep(std::int64_t offset);
     // Copies each phase plane's last results to the lookback of the plane (toPlanes) or back.
     void CarryLookback(std::size_t inputs, bool toPlanes);
-    // Emits P frames of the output scratch per the start-up and end rules; true when the stream
-    // has stopped (its end is reached).
-    bool Emit(int frames);
-    void Store(int firstFrame, int frames, int producedFrames);
+    // Emits P frames, interleaved like the output (the output scratch, or a stream laid out the
+    // same), per the start-up and end rules; true when the stream has stopped (its end is
+    // reached).
+    bool Emit(const double* produced, int frames);
+    void Store(const double* produced, int firstFrame, int frames, int producedFrames);
     void TrimToExactLength(std::uint32_t callBytes);
 
     clAudioBuffer output_;

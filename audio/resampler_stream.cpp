@@ -187,7 +187,7 @@ void clResampler::BatchUp(const clAudioBuffer& taken, std::size_t steps) {
         end_ = plan_[i].last;
         const int produced = EmitStepUp(kept);
         kept += static_cast<std::size_t>(produced);
-        if (Emit(produced)) return;  // the stream has ended: nothing more to keep
+        if (Emit(scratch_.data(), produced)) return;  // the stream has ended: nothing more to keep
     }
     // Kept outputs past the transform's points lie beyond the linear convolution: zeros.
     const std::size_t points = splitConvolver_.Points();
@@ -267,10 +267,13 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
     }
     if (foldedRead_ == 0) UndoStartOfFoldedStream(inputs);
     foldedRead_ += static_cast<std::int64_t>(inputs);
+    // A lane that holds every channel has its stream laid out as the output.
+    const bool whole = lanes_.size() == 1;
     for (std::size_t i = 0; i < steps; ++i) {
         end_ = plan_[i].last;
         const std::size_t at = static_cast<std::size_t>(foldedNext_ - p * first);
         for (const Lane& lane : lanes_) {
+            if (whole) break;  // read where it lies
             const std::size_t width = static_cast<std::size_t>(lane.width);
             const double* from = lane.carry.data() + at * width;
             double* out = scratch_.data() + lane.firstChannel;
@@ -279,7 +282,9 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
             }
         }
         foldedNext_ += static_cast<std::int64_t>(half);
-        if (Emit(static_cast<int>(half))) return;  // the stream has ended: nothing more to keep
+        const double* produced = whole ? lanes_[0].carry.data() + at * channels : scratch_.data();
+        // The stream has ended: nothing more to keep.
+        if (Emit(produced, static_cast<int>(half))) return;
     }
     foldedValid_ = offset + length;
     ShiftFoldedStream(first, std::min(foldedRead_, foldedNext_ / p));
@@ -354,7 +359,7 @@ void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
         // Decimation position 0 of a step lies T2 + 1 positions before its first.
         const int produced = DecimateStep(static_cast<std::int64_t>(i) * half - before - start);
         decimationPosition_ += (design_.rate2 / outputRate_) * produced;
-        if (Emit(produced)) return;  // the stream has ended: nothing more to keep
+        if (Emit(scratch_.data(), produced)) return;  // the stream has ended: nothing more to keep
         // The decimation always reads past the step's positions, so it consumes all N/2.
         decimationPosition_ -= ratio * half;
     }
@@ -398,7 +403,7 @@ void clResampler::CarryLookback(std::size_t inputs, bool toPlanes) {
     }
 }
 
-bool clResampler::Emit(int frames) {
+bool clResampler::Emit(const double* produced, int frames) {
     const double expected =
         static_cast<double>(outputRate_) * static_cast<double>(framesRead_) / inputRate_;
     const auto endFrames = [&](std::int64_t before) {
@@ -409,11 +414,11 @@ bool clResampler::Emit(int frames) {
     if (!startup_) {
         if (end_ && expected + 2.0 <= static_cast<double>(framesWritten_ + frames)) {
             const std::int64_t k = std::max<std::int64_t>(endFrames(0), 0);
-            Store(0, static_cast<int>(k), frames);
+            Store(produced, 0, static_cast<int>(k), frames);
             framesWritten_ += k;
             return true;
         }
-        Store(0, frames, frames);
+        Store(produced, 0, frames, frames);
         framesWritten_ += frames;
         return false;
     }
@@ -424,17 +429,17 @@ bool clResampler::Emit(int frames) {
     const int delay = static_cast<int>(remainingDelay_);
     if (end_ && expected + 2.0 <= static_cast<double>(framesWritten_ + frames - delay)) {
         const std::int64_t k = std::max<std::int64_t>(endFrames(delay), 0);
-        Store(delay, static_cast<int>(k), frames);
+        Store(produced, delay, static_cast<int>(k), frames);
         framesWritten_ += k;
         return true;
     }
-    Store(delay, frames - delay, frames);
+    Store(produced, delay, frames - delay, frames);
     framesWritten_ += frames - delay;
     if (!end_) startup_ = false;
     return false;
 }
 
-void clResampler::Store(int firstFrame, int frames, int producedFrames) {
+void clResampler::Store(const double* produced, int firstFrame, int frames, int producedFrames) {
     if (frames <= 0) return;
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     const std::uint32_t valid = output_.Valid();
@@ -445,7 +450,7 @@ void clResampler::Store(int firstFrame, int frames, int producedFrames) {
         return;
     }
     const std::size_t count = static_cast<std::size_t>(frames) * channels_;
-    const double* from = scratch_.data() + static_cast<std::size_t>(firstFrame) * channels_;
+    const double* from = produced + static_cast<std::size_t>(firstFrame) * channels_;
     const clSampleAccessor writer(output_.Format(), output_.Data() + valid);
     if (writer.Kind() == SampleKind::Float64) {
         std::memcpy(output_.Data() + valid, from, count * sizeof(double));
