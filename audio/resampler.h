@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/aligned_doubles.h"
 #include "audio/audio_buffer.h"
 #include "audio/byte_queue.h"
 #include "audio/resampler_convolver.h"
@@ -42,15 +43,21 @@ class clResampler {
     struct Lane {
         int firstChannel = 0;
         int width = 1;
-        // Up: one plane per channel, `plane` apart: the batch's interpolated block, then the kept
-        // outputs of the long filter. Down: the long filter's O phase results, a real and an
-        // imaginary plane each.
-        std::vector<double> work;
+        // Planes `plane` apart. Up: the batch's interpolated block in its O phase streams, a real
+        // and an imaginary plane each, then the long filter's kept outputs, a plane per channel.
+        // Down: the long filter's O phase results, a real and an imaginary plane each.
+        AlignedDoubles work;
         std::size_t plane = 0;
+        double* Kept(int channel) { return work.data() + KeptAt(channel); }
+        const double* Kept(int channel) const { return work.data() + KeptAt(channel); }
+        std::size_t KeptAt(int channel) const {
+            return (2 * streams + static_cast<std::size_t>(channel)) * plane;
+        }
+        std::size_t streams = 0;  // O
         // Up: the long filter's kept outputs beyond the batch, one plane of `carryPlane` per
         // channel. Down: the last results of each phase plane of the batch before, which the
         // decimation still reads. Folded: the output streams, interleaved by width.
-        std::vector<double> carry;
+        AlignedDoubles carry;
         std::size_t carryPlane = 0;
     };
     // One step of a batch: frames it needs, frames the queue gives it, and whether it is the
@@ -133,10 +140,10 @@ class clResampler {
     std::size_t inputHistory_ = 0;  // down: frames of input the long filter reaches back over
     std::size_t lookback_ = 0;      // down: results before a batch's first the decimation reads
 
-    std::vector<double> history_;  // up: interleaved input history
-    std::vector<double> input_;    // down and folded: interleaved input of a batch, after the
-                                   // input history
-    std::vector<double> scratch_;  // interleaved output of one step
+    AlignedDoubles history_;  // up: interleaved input history
+    AlignedDoubles input_;    // down and folded: interleaved input of a batch, after the
+                              // input history
+    AlignedDoubles scratch_;  // interleaved output of one step
 
     // Streaming state.
     bool startup_ = true;
@@ -151,6 +158,7 @@ class clResampler {
     std::int64_t readPosition_ = 0;        // up: r, in R1 units
     int phase_ = 0;                        // up: s
     int outputStart_ = 0;                  // up: v
+    int streamOffset_ = 0;                 // up: v at the batch's start
     int stuffStart_ = 0;                   // down: z
     std::int64_t decimationPosition_ = 0;  // down: r2, in R2 units
     int decimationPhase_ = 0;              // down: s2

@@ -100,10 +100,25 @@ template <int Width>
     out1[channelStride] = second[1];
 }
 
+// Outputs go round the O streams: position n to stream n mod O at index n / O.
+struct StreamCursor {
+    double* const* streams;
+    std::size_t factor, stream, index;
+
+    [[gnu::always_inline]] double* Next() {
+        double* at = streams[stream] + index;
+        if (++stream == factor) {
+            stream = 0;
+            ++index;
+        }
+        return at;
+    }
+};
+
 template <int Width>
 [[gnu::always_inline]] inline void Interpolate(const double* history, int channels,
                                                std::int64_t first, const PolyphaseTable& table,
-                                               int& phase, double* work, std::ptrdiff_t plane,
+                                               int& phase, StreamCursor out, std::ptrdiff_t plane,
                                                int count) {
     const int cycle = static_cast<int>(table.order.size());
     std::int64_t q = first;
@@ -113,14 +128,16 @@ template <int Width>
         for (; p + 2 <= count; p += 2) {
             const int s1 = s + 1 == cycle ? 0 : s + 1;
             const std::int64_t q1 = q + table.step[s];
-            DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, work + p,
-                     work + p + 1, plane);
+            double* out0 = out.Next();
+            double* out1 = out.Next();
+            DotTwice(table, table.order[s], history + q, table.order[s1], history + q1, out0, out1,
+                     plane);
             q = q1 + table.step[s1];
             s = s1 + 1 == cycle ? 0 : s1 + 1;
         }
     }
     for (; p < count; ++p) {
-        Dot<Width>(table, table.order[s], history + q, channels, work + p, plane);
+        Dot<Width>(table, table.order[s], history + q, channels, out.Next(), plane);
         q += table.step[s];
         if (++s == cycle) s = 0;
     }
@@ -213,12 +230,14 @@ template <int kFactor>
 
 MP3_VECTOR_CLONES
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
-                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
-                      int count) {
+                      const PolyphaseTable& table, int& phase, double* const* streams, int factor,
+                      std::size_t position, std::ptrdiff_t plane, int count) {
+    const std::size_t o = static_cast<std::size_t>(factor);
+    const StreamCursor out{streams, o, position % o, position / o};
     if (width == 2) {
-        Interpolate<2>(history, channels, first, table, phase, work, plane, count);
+        Interpolate<2>(history, channels, first, table, phase, out, plane, count);
     } else {
-        Interpolate<1>(history, channels, first, table, phase, work, plane, count);
+        Interpolate<1>(history, channels, first, table, phase, out, plane, count);
     }
 }
 

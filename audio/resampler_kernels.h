@@ -3,22 +3,24 @@
 // The inner loops of the rate converter's polyphase stages, for lanes of one or two adjacent
 // channels (two travel together through the FFT stage as one complex block).
 //
-// Conventions: `work` holds one plane per channel of the lane, `plane` doubles apart; `carry`
-// blocks are interleaved by the lane width; the history and the output scratch are interleaved
-// by the stream's channel count. Positions are sample indices
-// into the history (up) or frame indices into the decimation input (down).
+// Conventions: a lane's channels lie in planes `plane` doubles apart; the history and the output
+// scratch are interleaved by the stream's channel count. Positions are sample indices into the
+// history (up) or positions of the long filter's output (down).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "audio/aligned_doubles.h"
 #include "audio/resampler_design.h"
 
-// Up-sampling: `count` outputs of the interpolation stage into `work`, starting at sample
-// `first` of the history; `phase` walks the order and step tables and is advanced.
+// Up-sampling: `count` outputs of the interpolation stage, starting at sample `first` of the
+// history, for block positions `position` on; position n goes to streams[n mod factor] at index
+// n / factor (a lane's second channel `plane` further). `phase` walks the order and step tables
+// and is advanced.
 void InterpolateBlock(const double* history, int channels, int width, std::int64_t first,
-                      const PolyphaseTable& table, int& phase, double* work, std::ptrdiff_t plane,
-                      int count);
+                      const PolyphaseTable& table, int& phase, double* const* streams, int factor,
+                      std::size_t position, std::ptrdiff_t plane, int count);
 
 // The decimation filter regrouped for reading the long filter's O phase results as they come,
 // without interleaving them first. For each order o and residue b of the first tap's position
@@ -27,7 +29,7 @@ void InterpolateBlock(const double* history, int channels, int width, std::int64
 struct ResidueTable {
     int factor = 1;
     int width = 0;
-    std::vector<double> coefficients;  // [((o x factor + b) x factor + r) x width + i]
+    AlignedDoubles coefficients;  // [((o x factor + b) x factor + r) x width + i]
 
     const double* At(int order, int residue) const {
         return coefficients.data() + Offset(order, residue);

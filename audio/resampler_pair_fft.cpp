@@ -248,7 +248,7 @@ void clPairFft::Prepare(std::size_t points) {
     twiddles_.assign(Log2(block_) + 1, {});
     // For each power p of the table: real parts, then imaginary parts of e^(-2 pi i p j / length).
     auto fill = [&](std::size_t length, std::size_t count, std::size_t powers) {
-        std::vector<double>& table = twiddles_[Log2(length)];
+        AlignedDoubles& table = twiddles_[Log2(length)];
         table.resize(2 * count * powers);
         for (std::size_t p = 1; p <= powers; ++p) {
             double* part = table.data() + 2 * count * (p - 1);

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "audio/aligned_doubles.h"
+
 class clPairFft {
   public:
     // Spectra and their factors, for a sum of bin-by-bin products.
@@ -60,6 +62,6 @@ class clPairFft {
     std::size_t block_ = 0;  // the power-of-two transform's size: all points, or a third
     bool radix3_ = false;
     bool radix2First_ = false;
-    std::vector<std::vector<double>> twiddles_;  // indexed by log2 of the pass length
-    std::vector<double> radix3Twiddles_;         // w^j, then w^2j, for the radix-3 pass
+    std::vector<AlignedDoubles> twiddles_;  // indexed by log2 of the pass length
+    AlignedDoubles radix3Twiddles_;         // w^j, then w^2j, for the radix-3 pass
 };

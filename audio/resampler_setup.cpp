@@ -153,7 +153,6 @@ void clResampler::PrepareBuffers() {
     const std::size_t o = static_cast<std::size_t>(design_.oversampling);
     const std::size_t taps = static_cast<std::size_t>(design_.polyphase.taps);
     const std::size_t channels = static_cast<std::size_t>(channels_);
-    const std::size_t batch = static_cast<std::size_t>(batchSteps_) * half;
     const std::size_t longTail = static_cast<std::size_t>(design_.fftLength) - 1;
     for (int first = 0; first < channels_; first += 2) {
         Lane lane;
@@ -163,11 +162,11 @@ void clResampler::PrepareBuffers() {
         if (folded_) {
             lane.carry.assign(FoldedStreamLength() * width, 0.0);
         } else if (design_.up) {
-            const std::size_t values = std::max(batch, splitConvolver_.Points());
-            // Power-of-two apart, the two planes' streams would share cache sets and evict
-            // each other.
-            lane.plane = values + kPlanePadding;
-            lane.work.assign(lane.plane * (width - 1) + values, 0.0);
+            // Power-of-two apart, the planes' streams would share cache sets and evict each
+            // other.
+            lane.plane = splitConvolver_.Points() + kPlanePadding;
+            lane.streams = o;
+            lane.work.assign((2 * o + 2) * lane.plane, 0.0);
             lane.carryPlane = (longTail + o - 1) / o + 2;
             lane.carry.assign(lane.carryPlane * width, 0.0);
         } else {

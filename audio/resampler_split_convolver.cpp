@@ -52,8 +52,8 @@ void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std:
     halfZero_ = 2 * inputs <= points;
     // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
     plane_ = points + kPlanePadding + (wrap_ + 7) / 8 * 8;
-    input_.assign(2 * plane_, 0.0);
-    phases_.assign(use == Use::kPhases ? 0 : 2 * o * plane_, 0.0);
+    input_.assign(use == Use::kKeptOutputs ? 0 : 2 * plane_, 0.0);
+    phases_.assign(use == Use::kInterleaved ? 2 * o * plane_ : 0, 0.0);
     spectra_.assign(2 * o * plane_, 0.0);
     // The transform's round trip multiplies by its size.
     const double scale = 1.0 / static_cast<double>(points);
@@ -181,28 +181,25 @@ void clSplitConvolver::Unwrap(const double* first, std::size_t stride, std::size
     }
 }
 
-void clSplitConvolver::TakeStream(const double* from, std::size_t count, std::size_t q,
-                                  std::size_t delay, double* to) const {
+void clSplitConvolver::ConvolveStreams(double* streams, std::size_t plane, std::size_t count,
+                                       std::size_t offset, bool pair, double* out0, double* out1) {
     const std::size_t o = static_cast<std::size_t>(factor_);
-    std::fill(to, to + delay, 0.0);
-    std::size_t k = 0;
-    if (from != nullptr) {
-        for (; k * o + q < count; ++k) to[delay + k] = from[k * o + q];
-    }
-    std::fill(to + delay + k, to + Filled(), 0.0);
-}
-
-void clSplitConvolver::ConvolveKept(const double* first, const double* second, std::size_t count,
-                                    std::size_t offset, double* out0, double* out1) {
-    const std::size_t o = static_cast<std::size_t>(factor_);
+    const std::size_t filled = Filled();
     clPairFft::Products products;
     products.count = o;
     for (std::size_t q = 0; q < o; ++q) {
-        double* re = phases_.data() + q * 2 * plane_;
-        double* im = re + plane_;
-        const std::size_t delay = q > offset ? 1 : 0;
-        TakeStream(first, count, q, delay, re);
-        TakeStream(second, count, q, delay, im);
+        double* re = streams + q * 2 * plane;
+        double* im = re + plane;
+        const std::size_t delay = StreamDelay(q, offset);
+        const std::size_t end = delay + (count > q ? (count - q + o - 1) / o : 0);
+        std::fill(re, re + delay, 0.0);
+        std::fill(re + end, re + filled, 0.0);
+        if (pair) {
+            std::fill(im, im + delay, 0.0);
+            std::fill(im + end, im + filled, 0.0);
+        } else {
+            std::fill(im, im + filled, 0.0);
+        }
         Forward(re, im);
         const double* factor = spectra_.data() + (offset + o - q) % o * 2 * plane_;
         products.re[q] = re;
@@ -210,5 +207,5 @@ void clSplitConvolver::ConvolveKept(const double* first, const double* second, s
         products.factorRe[q] = factor;
         products.factorIm[q] = factor + plane_;
     }
-    fft_.MultiplySumInverse(products, out0, out1 != nullptr ? out1 : input_.data() + plane_);
+    fft_.MultiplySumInverse(products, out0, out1);
 }

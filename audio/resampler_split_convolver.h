@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "audio/aligned_doubles.h"
 #include "audio/resampler_pair_fft.h"
 
 class clSplitConvolver {
@@ -64,12 +65,15 @@ class clSplitConvolver {
     // convolution's; those before it have wrapped around.
     void ConvolvePhases(const double* first, const double* second, std::size_t stride,
                         std::size_t count, double* out, std::size_t plane);
-    // Up: the outputs at offset, offset + O, ... of the linear convolution of the block first[0 ..
-    // count - 1] (and second[...]), into out0[0 ..] (and out1[0 ..]), which hold Points() values.
-    // The block is read before anything is written, so the output may take its place. `second`
-    // and `out1` are null for a single channel; offset < O.
-    void ConvolveKept(const double* first, const double* second, std::size_t count,
-                      std::size_t offset, double* out0, double* out1);
+    // Up: the outputs at offset, offset + O, ... of the linear convolution of a block of `count`
+    // samples, into out0[0 ..] and out1[0 ..], Points() values each; offset < O. The caller has
+    // put the block into its O streams: stream q's real plane at streams + 2 q plane, its
+    // imaginary plane (the second channel) `plane` further, sample k O + q at index
+    // k + StreamDelay(q, offset). The rest of the streams is cleared here, and a single channel
+    // (pair false) has its imaginary planes cleared whole. The streams are used up.
+    void ConvolveStreams(double* streams, std::size_t plane, std::size_t count, std::size_t offset,
+                         bool pair, double* out0, double* out1);
+    static std::size_t StreamDelay(std::size_t q, std::size_t offset) { return q > offset ? 1 : 0; }
 
   private:
     // Values of a block the forward transform reads: half the points when a block fits there.
@@ -81,9 +85,6 @@ class clSplitConvolver {
     template <int kChannels, int kFactor, bool kAdd>
     std::size_t InterleaveRounds(std::size_t start, std::size_t first, std::size_t rounds,
                                  double* out) const;
-    // to[0 .. delay) = 0, to[delay + k] = from[k O + q] while within count, zeros to the half.
-    void TakeStream(const double* from, std::size_t count, std::size_t q, std::size_t delay,
-                    double* to) const;
     // Phase r's positions wrapped onto its first `wrap_` ones: the true first ones computed
     // directly from the block (first[j * stride]), the wrapped ones stored past the points.
     void Unwrap(const double* first, std::size_t stride, std::size_t count, std::size_t r,
@@ -96,7 +97,7 @@ class clSplitConvolver {
     std::size_t phaseTaps_ = 0;
     std::vector<double> taps_;  // when wrapping: per phase, phaseTaps_ taps
     clPairFft fft_;
-    std::vector<double> spectra_;  // per phase: real plane, imaginary plane
-    std::vector<double> input_;    // down: the compact block and then its spectrum
-    std::vector<double> phases_;   // down: each phase's result; up: each stream's spectrum
+    AlignedDoubles spectra_;  // per phase: real plane, imaginary plane
+    AlignedDoubles input_;    // down: the compact block and then its spectrum
+    AlignedDoubles phases_;   // interleaved: each phase's result
 };

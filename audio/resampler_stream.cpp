@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -166,18 +167,18 @@ void clResampler::ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame,
 // O-th output; the filter's tail beyond the batch waits in the carry for the next one.
 void clResampler::BatchUp(const clAudioBuffer& taken, std::size_t steps) {
     const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    streamOffset_ = outputStart_;
     std::size_t frame = 0;
     for (std::size_t i = 0; i < steps; ++i) {
         InterpolateStep(plan_[i], taken, frame, i * half);
         frame += plan_[i].taken;
     }
-    const std::size_t offset = static_cast<std::size_t>(outputStart_);
     for (Lane& lane : lanes_) {
-        double* first = lane.work.data();
-        double* second = lane.width == 2 ? first + lane.plane : nullptr;
-        splitConvolver_.ConvolveKept(first, second, steps * half, offset, first, second);
+        splitConvolver_.ConvolveStreams(lane.work.data(), lane.plane, steps * half,
+                                        static_cast<std::size_t>(streamOffset_), lane.width == 2,
+                                        lane.Kept(0), lane.Kept(1));
         for (int k = 0; k < lane.width; ++k) {
-            double* kept = lane.work.data() + static_cast<std::size_t>(k) * lane.plane;
+            double* kept = lane.Kept(k);
             const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
             for (std::size_t j = 0; j < lane.carryPlane; ++j) kept[j] += carry[j];
         }
@@ -193,7 +194,7 @@ void clResampler::BatchUp(const clAudioBuffer& taken, std::size_t steps) {
     const std::size_t points = splitConvolver_.Points();
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
-            const double* from = lane.work.data() + static_cast<std::size_t>(k) * lane.plane;
+            const double* from = lane.Kept(k);
             double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
             for (std::size_t j = 0; j < lane.carryPlane; ++j)
                 carry[j] = kept + j < points ? from[kept + j] : 0.0;
@@ -211,12 +212,18 @@ void clResampler::InterpolateStep(const StepPlan& step, const clAudioBuffer& tak
     const std::int64_t startFrame =
         ((readPosition_ - 1) * inputRate_ + design_.rate1) / design_.rate1;
     const int startPhase = phase_;
+    const std::size_t o = static_cast<std::size_t>(design_.oversampling);
+    std::array<double*, 3> streams{};  // O is at most 3
     for (Lane& lane : lanes_) {
+        for (std::size_t q = 0; q < o; ++q) {
+            streams[q] = lane.work.data() + 2 * q * lane.plane +
+                         clSplitConvolver::StreamDelay(q, static_cast<std::size_t>(streamOffset_));
+        }
         phase_ = startPhase;
         InterpolateBlock(history_.data(), channels_, lane.width,
                          startFrame * channels_ + lane.firstChannel, design_.polyphase, phase_,
-                         lane.work.data() + blockOffset, static_cast<std::ptrdiff_t>(lane.plane),
-                         half);
+                         streams.data(), design_.oversampling, blockOffset,
+                         static_cast<std::ptrdiff_t>(lane.plane), half);
     }
     const std::int64_t before = historyFrames_ + step.needed;
     StepCursor cursor = Cursor();
@@ -237,8 +244,7 @@ int clResampler::EmitStepUp(std::size_t keptOffset) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
     for (const Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
-            const double* kept =
-                lane.work.data() + static_cast<std::size_t>(k) * lane.plane + keptOffset;
+            const double* kept = lane.Kept(k) + keptOffset;
             double* out = scratch_.data() + lane.firstChannel + k;
             for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept[j];
         }

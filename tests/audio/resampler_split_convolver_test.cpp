@@ -28,38 +28,34 @@ const Case kCases[] = {
     {3, 50, 200, 200, 1, 650}, {2, 20, 300, 299, 1, 617},
 };
 
-// With wrapping allowed, most of these cases run past a smaller transform by a few positions.
+// Most of these cases run past their transform by a few positions, which wrap; the others fit.
 TEST(SplitConvolver, EqualsTheConvolutionOfTheStuffedBlock) {
     for (const Case& c : kCases) {
-        for (const bool wrapping : {false, true}) {
-            const auto use = wrapping ? clSplitConvolver::Use::kInterleaved
-                                      : clSplitConvolver::Use::kKeptOutputs;
-            const std::vector<double> taps = Random(c.taps, 1);
-            clSplitConvolver convolver;
-            convolver.Prepare(taps, c.factor, c.inputs, c.length, use);
-            // Two channels interleaved with a third the engine must not read.
-            const std::size_t stride = 3;
-            const std::vector<double> input = Random(c.count * stride, 2);
-            for (int channels = 1; channels <= 2; ++channels) {
-                // The result is added to what the overlap holds and stored over the rest; the
-                // overlap ends on and off a round of O, and before the first input.
-                const std::size_t overlap = (c.length / 2 + channels) / 2 - c.start % 2;
-                std::vector<double> out(c.length * channels, 0.25);
-                convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
-                                   c.count, c.start, overlap, c.length, out.data());
-                for (std::size_t n = 0; n < c.length; ++n) {
-                    for (int k = 0; k < channels; ++k) {
-                        double expect = n < overlap ? 0.25 : 0.0;
-                        for (std::size_t j = 0; j < c.count; ++j) {
-                            const std::size_t at = c.start + j * c.factor;
-                            if (n >= at && n - at < c.taps)
-                                expect += taps[n - at] * input[j * stride + k];
-                        }
-                        ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
-                            << "factor " << c.factor << " taps " << c.taps << " count " << c.count
-                            << " start " << c.start << " channels " << channels << " wrapping "
-                            << wrapping << " points " << convolver.Points() << " at " << n;
+        const std::vector<double> taps = Random(c.taps, 1);
+        clSplitConvolver convolver;
+        convolver.Prepare(taps, c.factor, c.inputs, c.length, clSplitConvolver::Use::kInterleaved);
+        // Two channels interleaved with a third the engine must not read.
+        const std::size_t stride = 3;
+        const std::vector<double> input = Random(c.count * stride, 2);
+        for (int channels = 1; channels <= 2; ++channels) {
+            // The result is added to what the overlap holds and stored over the rest; the
+            // overlap ends on and off a round of O, and before the first input.
+            const std::size_t overlap = (c.length / 2 + channels) / 2 - c.start % 2;
+            std::vector<double> out(c.length * channels, 0.25);
+            convolver.Convolve(input.data(), channels == 2 ? input.data() + 1 : nullptr, stride,
+                               c.count, c.start, overlap, c.length, out.data());
+            for (std::size_t n = 0; n < c.length; ++n) {
+                for (int k = 0; k < channels; ++k) {
+                    double expect = n < overlap ? 0.25 : 0.0;
+                    for (std::size_t j = 0; j < c.count; ++j) {
+                        const std::size_t at = c.start + j * c.factor;
+                        if (n >= at && n - at < c.taps)
+                            expect += taps[n - at] * input[j * stride + k];
                     }
+                    ASSERT_NEAR(out[n * channels + k], expect, 1e-12)
+                        << "factor " << c.factor << " taps " << c.taps << " count " << c.count
+                        << " start " << c.start << " channels " << channels << " points "
+                        << convolver.Points() << " at " << n;
                 }
             }
         }
@@ -88,9 +84,19 @@ TEST(SplitConvolver, KeptOutputsEqualEveryOthOutputOfTheConvolution) {
                           clSplitConvolver::Use::kKeptOutputs);
         const std::vector<double> left = Random(c.count, 6), right = Random(c.count, 7);
         for (int channels = 1; channels <= 2; ++channels) {
+            // The streams hold leftovers of an earlier block wherever the samples do not go.
+            const std::size_t plane = convolver.Points() + 8;
+            std::vector<double> streams(2 * o * plane, 7.0);
+            for (std::size_t k = 0; k < c.count; ++k) {
+                const std::size_t q = k % o;
+                double* re = streams.data() + 2 * q * plane +
+                             clSplitConvolver::StreamDelay(q, c.offset) + k / o;
+                re[0] = left[k];
+                if (channels == 2) re[plane] = right[k];
+            }
             std::vector<double> out0(convolver.Points(), 1e300), out1(convolver.Points(), 1e300);
-            convolver.ConvolveKept(left.data(), channels == 2 ? right.data() : nullptr, c.count,
-                                   c.offset, out0.data(), channels == 2 ? out1.data() : nullptr);
+            convolver.ConvolveStreams(streams.data(), plane, c.count, c.offset, channels == 2,
+                                      out0.data(), out1.data());
             for (std::size_t j = 0; c.offset + j * o < c.length; ++j) {
                 const std::size_t n = c.offset + j * o;
                 double expectLeft = 0, expectRight = 0;
