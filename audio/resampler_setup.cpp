@@ -114,11 +114,11 @@ std::size_t clResampler::MostFramesPerStep() const {
 // stays in the caches, and each point costs more (factors measured on the converter's pairs).
 int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     constexpr int kMostSteps = 8;
-    constexpr std::size_t kMostPoints = 32768;
+    constexpr std::size_t kMostPoints = 65536;
     // Each phase keeps a spectrum and a result of the transform's size: 4 MB in all at most.
     constexpr std::size_t kMostPhasePoints = 131072;
     const auto cachePenalty = [](std::size_t points) {
-        return points <= 16384 ? 1.0 : points <= 24576 ? 1.25 : 1.4;
+        return points <= 16384 ? 1.0 : points <= 32768 ? 1.1 : 1.15;
     };
     const std::size_t o = static_cast<std::size_t>(factor_);
     int best = 1;
