@@ -92,14 +92,18 @@ void clSplitConvolver::ConvolvePhases(const double* first, const double* second,
     const std::size_t filled = Filled();
     double* re = input_.data();
     double* im = re + plane_;
-    for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
-    std::fill(re + count, re + filled, 0.0);
-    if (second != nullptr) {
-        for (std::size_t j = 0; j < count; ++j) im[j] = second[j * stride];
-        std::fill(im + count, im + filled, 0.0);
+    if (second == first + 1 && stride == 2) {
+        // A stereo block: one pass takes both channels apart.
+        for (std::size_t j = 0; j < count; ++j) {
+            re[j] = first[2 * j];
+            im[j] = first[2 * j + 1];
+        }
     } else {
-        std::fill(im, im + filled, 0.0);
+        for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
+        for (std::size_t j = 0; second != nullptr && j < count; ++j) im[j] = second[j * stride];
     }
+    std::fill(re + count, re + filled, 0.0);
+    std::fill(im + (second != nullptr ? count : 0), im + filled, 0.0);
     Forward(re, im);
     for (std::size_t r = 0; r < static_cast<std::size_t>(factor_); ++r) {
         const double* factor = spectra_.data() + r * 2 * plane_;
