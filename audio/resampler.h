@@ -48,12 +48,12 @@ class clResampler {
         // Down: the long filter's O phase results, a real and an imaginary plane each.
         AlignedDoubles work;
         std::size_t plane = 0;
+        std::size_t streams = 0;  // up: O, the streams ahead of the kept outputs
         double* Kept(int channel) { return work.data() + KeptAt(channel); }
         const double* Kept(int channel) const { return work.data() + KeptAt(channel); }
         std::size_t KeptAt(int channel) const {
             return (2 * streams + static_cast<std::size_t>(channel)) * plane;
         }
-        std::size_t streams = 0;  // O
         // Up: the long filter's kept outputs beyond the batch, one plane of `carryPlane` per
         // channel. Down: the last results of each phase plane of the batch before, which the
         // decimation still reads. Folded: the output streams, interleaved by width.
