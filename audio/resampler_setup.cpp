@@ -86,8 +86,9 @@ std::size_t clResampler::BatchInputs(int steps) const {
     const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t count = static_cast<std::size_t>(steps);
     if (folded_) return count * MostFramesPerStep();
+    // Down, the steps' inputs sit O positions apart over their steps' positions.
     return design_.up ? (count * half + o - 1) / o + 1
-                      : inputHistory_ + count * ((half - 1) / o + 1);
+                      : inputHistory_ + (count * half + o - 1) / o;
 }
 
 // Output positions of the long filter a batch of `steps` fills (down: its phases' results are
@@ -115,8 +116,8 @@ std::size_t clResampler::MostFramesPerStep() const {
 int clResampler::ChooseBatchSteps(std::size_t filterLength) const {
     constexpr int kMostSteps = 8;
     constexpr std::size_t kMostPoints = 65536;
-    // Each phase keeps a spectrum and a result of the transform's size: 4 MB in all at most.
-    constexpr std::size_t kMostPhasePoints = 131072;
+    // Each phase keeps a spectrum and a result of the transform's size: 6 MB in all at most.
+    constexpr std::size_t kMostPhasePoints = 196608;
     const auto cachePenalty = [](std::size_t points) {
         return points <= 16384 ? 1.0 : points <= 32768 ? 1.1 : 1.15;
     };
