@@ -9,12 +9,21 @@ namespace {
 
 using Pair = vector_kernels::Double2;
 using Quad = vector_kernels::Double4;
+using QuadLanes = vector_kernels::Lanes4;
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* p) {
     return vector_kernels::LoadVector<Pair>(p);
 }
 [[gnu::always_inline]] inline Quad LoadQuad(const double* p) {
     return vector_kernels::Load(p);
+}
+[[gnu::always_inline]] inline void StoreQuad(double* p, Quad v) {
+    vector_kernels::Store(p, v);
+}
+// {a0 + a1, b0 + b1, a2 + a3, b2 + b3}
+[[gnu::always_inline]] inline Quad PairSums(Quad a, Quad b) {
+    return __builtin_shuffle(a, b, QuadLanes{0, 4, 2, 6}) +
+           __builtin_shuffle(a, b, QuadLanes{1, 5, 3, 7});
 }
 
 // One output of a polyphase stage for `Width` channels: sum over the taps of one phase. Two
@@ -180,17 +189,34 @@ template <int kFactor, int kWidth>
             b += table.step[s];
             if (++s == cycle) s = 0;
         }
+        Quad sumRe[kCount], sumIm[kCount];
 #pragma GCC unroll 2
         for (int k = 0; k < kCount; ++k) {
-            Quad sumRe = re[k][0], sumIm = im[k][0];
+            sumRe[k] = re[k][0];
+            sumIm[k] = im[k][0];
 #pragma GCC unroll 8
             for (int q = 1; q < kSums; ++q) {
-                sumRe += re[k][q];
-                sumIm += im[k][q];
+                sumRe[k] += re[k][q];
+                sumIm[k] += im[k][q];
             }
+        }
+        if constexpr (kCount == 2 && kWidth == 2) {
+            if (channels == 2) {
+                // Both outputs of both channels lie side by side: the four lane sums at once,
+                // each added as (0 + 1) + (2 + 3) like the single ones below.
+                const Quad first = PairSums(sumRe[0], sumIm[0]),
+                           second = PairSums(sumRe[1], sumIm[1]);
+                StoreQuad(out, __builtin_shuffle(first, second, QuadLanes{0, 1, 4, 5}) +
+                                   __builtin_shuffle(first, second, QuadLanes{2, 3, 6, 7}));
+                return;
+            }
+        }
+#pragma GCC unroll 2
+        for (int k = 0; k < kCount; ++k) {
             double* to = out + static_cast<std::ptrdiff_t>(k) * channels;
-            to[0] = (sumRe[0] + sumRe[1]) + (sumRe[2] + sumRe[3]);
-            if constexpr (kWidth == 2) to[1] = (sumIm[0] + sumIm[1]) + (sumIm[2] + sumIm[3]);
+            to[0] = (sumRe[k][0] + sumRe[k][1]) + (sumRe[k][2] + sumRe[k][3]);
+            if constexpr (kWidth == 2)
+                to[1] = (sumIm[k][0] + sumIm[k][1]) + (sumIm[k][2] + sumIm[k][3]);
         }
     };
     int s = phase;

@@ -54,30 +54,35 @@ TEST(DecimatePhases, EqualsThePolyphaseSumOverTheInterleavedStream) {
             const std::int64_t taps = table.taps;
             for (const std::int64_t offset : {-taps - o, -taps - 1, std::int64_t{0}, o - 1}) {
                 for (const int startPhase : {0, table.phases / 2}) {
-                    const int channels = 3;
-                    std::vector<double> out(3 * 400, 0.0);
-                    int phase = startPhase;
-                    const std::int64_t first = 1, limit = 150;
-                    const int made = DecimatePhases(origin, static_cast<std::ptrdiff_t>(plane),
-                                                    width, offset, first, limit, table, residues,
-                                                    phase, out.data(), channels, 1);
-                    int s = startPhase, p = 0;
-                    for (std::int64_t b = first; b < limit; ++p) {
-                        for (int k = 0; k < width; ++k) {
-                            const std::vector<double>& w = k == 0 ? left : right;
-                            double expect = 0.0;
-                            for (int t = 0; t < table.taps; ++t)
-                                expect += table.At(table.order[s], t) * stream(w, offset + b + t);
-                            ASSERT_NEAR(out[static_cast<std::size_t>(p * channels + 1 + k)], expect,
-                                        1e-12)
-                                << c.fin << " -> " << c.fout << " width " << width << " offset "
-                                << offset << " output " << p;
+                    // A stereo lane alone, and one of two lanes in three channels.
+                    for (const int channels : {2, 3}) {
+                        const int firstChannel = channels - 2;
+                        std::vector<double> out(3 * 400, 0.0);
+                        int phase = startPhase;
+                        const std::int64_t first = 1, limit = 150;
+                        const int made = DecimatePhases(
+                            origin, static_cast<std::ptrdiff_t>(plane), width, offset, first, limit,
+                            table, residues, phase, out.data(), channels, firstChannel);
+                        int s = startPhase, p = 0;
+                        for (std::int64_t b = first; b < limit; ++p) {
+                            for (int k = 0; k < width; ++k) {
+                                const std::vector<double>& w = k == 0 ? left : right;
+                                double expect = 0.0;
+                                for (int t = 0; t < table.taps; ++t)
+                                    expect +=
+                                        table.At(table.order[s], t) * stream(w, offset + b + t);
+                                ASSERT_NEAR(
+                                    out[static_cast<std::size_t>(p * channels + firstChannel + k)],
+                                    expect, 1e-12)
+                                    << c.fin << " -> " << c.fout << " width " << width << " offset "
+                                    << offset << " channels " << channels << " output " << p;
+                            }
+                            b += table.step[s];
+                            s = (s + 1) % static_cast<int>(table.order.size());
                         }
-                        b += table.step[s];
-                        s = (s + 1) % static_cast<int>(table.order.size());
+                        EXPECT_EQ(made, p);
+                        EXPECT_EQ(phase, s);
                     }
-                    EXPECT_EQ(made, p);
-                    EXPECT_EQ(phase, s);
                 }
             }
         }
