@@ -5,10 +5,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/log_pipe.h"
@@ -43,6 +45,18 @@ std::set<int> OpenDescriptors(int pid) {
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
         fds.insert(std::stoi(entry.path().filename().string()));
+    }
+    return fds;
+}
+
+// The child's descriptors once its start-up is over: the dynamic loader holds the libraries it
+// maps open for a moment (as descriptor 3), while a descriptor the child was given stays. Waits up
+// to five seconds for the set to equal `expected`, then returns what is open.
+std::set<int> SettledDescriptors(int pid, const std::set<int>& expected) {
+    std::set<int> fds = OpenDescriptors(pid);
+    for (int attempt = 0; attempt < 500 && fds != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fds = OpenDescriptors(pid);
     }
     return fds;
 }
@@ -107,7 +121,8 @@ TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
     EXPECT_EQ(LinkTarget(pid, 1), "/dev/null");
     EXPECT_EQ(LinkTarget(pid, 2), "/dev/null");
     EXPECT_EQ(LinkTarget(pid, 0).rfind("pipe:", 0), 0u) << LinkTarget(pid, 0);
-    EXPECT_EQ(OpenDescriptors(pid), (std::set<int>{0, 1, 2}));
+    const std::set<int> standard = {0, 1, 2};
+    EXPECT_EQ(SettledDescriptors(pid, standard), standard);
     process.Finish();
 }
 
