@@ -4,10 +4,14 @@
 // h_r[k] = h[kO + r], in both directions (sizes of three times a power of two keep the
 // transforms near 1 / O of the plain ones for O = 3).
 //
-// Down-sampling: the input carries O - 1 zeros after each sample. The output at position
-// s + mO + r, s being where the first input sample sits, is (h_r * x)[m] for the compact input
-// x: one forward transform of x and, per phase, one product and one inverse transform, and the
-// zeros are never transformed.
+// Stuffed input (down-sampling, and the folded filter of whole-factor up-sampling, whose input
+// also stands for every P-th position): the input carries O - 1 zeros after each sample. The
+// output at position s + mO + r, s being where the first input sample sits, is (h_r * x)[m] for
+// the compact input x: one forward transform of x and, per phase, one product and one inverse
+// transform, and the zeros are never transformed. The phases' results are either interleaved into
+// one stream (kInterleaved) or left in planes of their own (kPhases, overlap-save: the block
+// begins with the inputs the filter still reaches back to, and the results from the filter's
+// length on are the whole convolution's).
 //
 // Up-sampling: only every O-th output is kept. The kept output at v + jO is the sum over the
 // block's phase streams u_q[k] = u[kO + q] of (h_p * u_q)[j], p = (v - q) mod O, with u_q
@@ -19,10 +23,6 @@
 // convolution may run a few positions past the transform: those wrap onto its first positions,
 // whose true values are few and short sums, so they are computed directly and the wrapped ones
 // recovered from them; the transform then stays at a size of its own instead of the next one up.
-//
-// Down-sampling can also leave the phases' results as they are, each in planes of its own
-// (overlap-save: the block begins with the inputs the filter still reaches back to, and the
-// results from the filter's length on are the whole convolution's).
 //
 // Conventions: counts are samples per channel. Two channels travel together as the real and
 // imaginary parts of one complex block: the filter is real, so the two never mix. A single
@@ -53,21 +53,21 @@ class clSplitConvolver {
     // The smallest transform size, a power of two or three times one, of at least `value` points.
     static std::size_t TransformSizeAtLeast(std::size_t value);
 
-    // Down: positions 0 .. length - 1 of the linear convolution of the stuffed block, whose
+    // kInterleaved: positions 0 .. length - 1 of the linear convolution of the stuffed block, whose
     // sample j is first[j * stride] (and second[j * stride]) at position start + j O, into
     // out[position * channels + channel]: added to what the first `overlap` positions hold,
     // stored over the rest. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
                   std::size_t start, std::size_t overlap, std::size_t length, double* out);
-    // Down, kPhases: the block first[j * stride] (and second[...]), j < count, convolved with each
+    // kPhases: the block first[j * stride] (and second[...]), j < count, convolved with each
     // phase h_r; phase r's results into out + 2 r plane (real) and out + (2 r + 1) plane
     // (imaginary), Points() values each. Results from index phaseTaps - 1 on are the linear
     // convolution's; those before it have wrapped around.
     void ConvolvePhases(const double* first, const double* second, std::size_t stride,
                         std::size_t count, double* out, std::size_t plane);
-    // Up: the outputs at offset, offset + O, ... of the linear convolution of a block of `count`
-    // samples, into out0[0 ..] and out1[0 ..], Points() values each; offset < O. The caller has
-    // put the block into its O streams: stream q's real plane at streams + 2 q plane, its
+    // kKeptOutputs: the outputs at offset, offset + O, ... of the linear convolution of a block of
+    // `count` samples, into out0[0 ..] and out1[0 ..], Points() values each; offset < O. The caller
+    // has put the block into its O streams: stream q's real plane at streams + 2 q plane, its
     // imaginary plane (the second channel) `plane` further, sample k O + q at index
     // k + StreamDelay(q, offset). The rest of the streams is cleared here, and a single channel
     // (pair false) has its imaginary planes cleared whole. The streams are used up.
@@ -98,6 +98,6 @@ class clSplitConvolver {
     std::vector<double> taps_;  // when wrapping: per phase, phaseTaps_ taps
     clPairFft fft_;
     AlignedDoubles spectra_;  // per phase: real plane, imaginary plane
-    AlignedDoubles input_;    // down: the compact block and then its spectrum
+    AlignedDoubles input_;    // stuffed input: the compact block and then its spectrum
     AlignedDoubles phases_;   // interleaved: each phase's result
 };
