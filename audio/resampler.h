@@ -100,6 +100,7 @@ class clResampler {
                          std::size_t blockOffset);
     int EmitStepUp(std::size_t keptOffset);
     void BatchFolded(const clAudioBuffer& taken, std::size_t steps);
+    const double* FoldedStep(std::size_t at);
     void UndoStartOfFoldedStream(std::size_t inputs);
     void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame);
     void BatchDown(const clAudioBuffer& taken, std::size_t steps);

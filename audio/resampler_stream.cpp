@@ -273,27 +273,32 @@ void clResampler::BatchFolded(const clAudioBuffer& taken, std::size_t steps) {
     }
     if (foldedRead_ == 0) UndoStartOfFoldedStream(inputs);
     foldedRead_ += static_cast<std::int64_t>(inputs);
-    // A lane that holds every channel has its stream laid out as the output.
-    const bool whole = lanes_.size() == 1;
     for (std::size_t i = 0; i < steps; ++i) {
         end_ = plan_[i].last;
         const std::size_t at = static_cast<std::size_t>(foldedNext_ - p * first);
-        for (const Lane& lane : lanes_) {
-            if (whole) break;  // read where it lies
-            const std::size_t width = static_cast<std::size_t>(lane.width);
-            const double* from = lane.carry.data() + at * width;
-            double* out = scratch_.data() + lane.firstChannel;
-            for (std::size_t j = 0; j < half; ++j) {
-                for (std::size_t k = 0; k < width; ++k) out[j * channels + k] = from[j * width + k];
-            }
-        }
         foldedNext_ += static_cast<std::int64_t>(half);
-        const double* produced = whole ? lanes_[0].carry.data() + at * channels : scratch_.data();
         // The stream has ended: nothing more to keep.
-        if (Emit(produced, static_cast<int>(half))) return;
+        if (Emit(FoldedStep(at), static_cast<int>(half))) return;
     }
     foldedValid_ = offset + length;
     ShiftFoldedStream(first, std::min(foldedRead_, foldedNext_ / p));
+}
+
+// A step's N/2 positions of the lanes' streams from position `at` on, interleaved like the output:
+// a lane that holds every channel has its stream laid out so already.
+const double* clResampler::FoldedStep(std::size_t at) {
+    const std::size_t half = static_cast<std::size_t>(design_.fftSize) / 2;
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    if (lanes_.size() == 1) return lanes_[0].carry.data() + at * channels;
+    for (const Lane& lane : lanes_) {
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        const double* from = lane.carry.data() + at * width;
+        double* out = scratch_.data() + lane.firstChannel;
+        for (std::size_t j = 0; j < half; ++j) {
+            for (std::size_t k = 0; k < width; ++k) out[j * channels + k] = from[j * width + k];
+        }
+    }
+    return scratch_.data();
 }
 
 // The two-stage form interpolates only from the first input frame on, so the long filter never
