@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "audio/aligned_doubles.h"
 #include "audio/resampler_design.h"

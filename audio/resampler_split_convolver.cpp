@@ -46,8 +46,6 @@ void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std:
     wrap_ = use == Use::kInterleaved && need > points ? need - points : 0;
     phaseTaps_ = phaseTaps;
     taps_.assign(wrap_ > 0 ? o * phaseTaps : 0, 0.0);
-    for (std::size_t k = 0; k < taps_.size() && k < taps.size(); ++k)
-        taps_[k % o * phaseTaps + k / o] = taps[k];
     fft_.Prepare(points);
     halfZero_ = 2 * inputs <= points;
     // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
@@ -59,7 +57,10 @@ void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std:
     const double scale = 1.0 / static_cast<double>(points);
     for (std::size_t r = 0; r < o; ++r) {
         double* re = spectra_.data() + r * 2 * plane_;
-        for (std::size_t k = 0; k * o + r < taps.size(); ++k) re[k] = taps[k * o + r] * scale;
+        for (std::size_t k = 0; k * o + r < taps.size(); ++k) {
+            re[k] = taps[k * o + r] * scale;
+            if (wrap_ > 0) taps_[r * phaseTaps + k] = taps[k * o + r];
+        }
         fft_.Forward(re, re + plane_);
     }
 }
