@@ -59,6 +59,9 @@ class clResampler {
         // decimation still reads. Folded: the output streams, interleaved by width.
         AlignedDoubles carry;
         std::size_t carryPlane = 0;
+        // Down: the last input frames of the batch before, which the long filter still reaches
+        // back to, a plane of them per channel.
+        AlignedDoubles history;
     };
     // One step of a batch: frames it needs, frames the queue gives it, and whether it is the
     // stream's last.
@@ -91,8 +94,14 @@ class clResampler {
     // fill a whole batch.
     std::size_t PlanBatch(bool final);
     bool RunBatch(const clAudioBuffer& taken, std::size_t steps);
-    // Down and folded: the batch's input frames into input_.
+    // The state moved on past the batch's steps; returns the frames they need in all.
+    std::size_t AdvanceBatch(std::size_t steps);
+    // Folded: the batch's input frames into input_.
     std::size_t ReadBatchInput(const clAudioBuffer& taken, std::size_t steps);
+    // Down: the lane's channels of the batch's frames into their planes, each step zero-filled
+    // to its need.
+    void ReadLaneFrames(const clAudioBuffer& taken, std::size_t steps, const Lane& lane,
+                        double* real, double* imaginary) const;
     void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,
                     std::uint32_t neededFrames, double* area) const;
     void BatchUp(const clAudioBuffer& taken, std::size_t steps);
@@ -142,8 +151,7 @@ class clResampler {
     std::size_t lookback_ = 0;      // down: results before a batch's first the decimation reads
 
     AlignedDoubles history_;  // up: interleaved input history
-    AlignedDoubles input_;    // down and folded: interleaved input of a batch, after the
-                              // input history
+    AlignedDoubles input_;    // folded: interleaved input of a batch
     AlignedDoubles scratch_;  // interleaved output of one step
 
     // Streaming state.

@@ -87,8 +87,7 @@ std::size_t clResampler::BatchInputs(int steps) const {
     const std::size_t count = static_cast<std::size_t>(steps);
     if (folded_) return count * MostFramesPerStep();
     // Down, the steps' inputs sit O positions apart over their steps' positions.
-    return design_.up ? (count * half + o - 1) / o + 1
-                      : inputHistory_ + (count * half + o - 1) / o;
+    return design_.up ? (count * half + o - 1) / o + 1 : inputHistory_ + (count * half + o - 1) / o;
 }
 
 // Output positions of the long filter a batch of `steps` fills (down: its phases' results are
@@ -176,6 +175,7 @@ void clResampler::PrepareBuffers() {
                          static_cast<std::size_t>(residues_.width);
             lane.work.assign(2 * o * lane.plane, 0.0);
             lane.carry.assign(2 * o * lookback_, 0.0);
+            lane.history.assign(inputHistory_ * width, 0.0);
         }
         lanes_.push_back(std::move(lane));
     }
@@ -188,7 +188,6 @@ void clResampler::PrepareBuffers() {
         scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
         historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
     } else {
-        input_.assign(BatchInputs(batchSteps_) * channels, 0.0);
         const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
         scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
     }

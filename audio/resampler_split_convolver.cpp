@@ -90,9 +90,8 @@ void clSplitConvolver::Convolve(const double* first, const double* second, std::
 
 void clSplitConvolver::ConvolvePhases(const double* first, const double* second, std::size_t stride,
                                       std::size_t count, double* out, std::size_t plane) {
-    const std::size_t filled = Filled();
-    double* re = input_.data();
-    double* im = re + plane_;
+    double* re = BlockReal();
+    double* im = BlockImaginary();
     if (second == first + 1 && stride == 2) {
         // A stereo block: one pass takes both channels apart.
         for (std::size_t j = 0; j < count; ++j) {
@@ -103,17 +102,26 @@ void clSplitConvolver::ConvolvePhases(const double* first, const double* second,
         for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
         for (std::size_t j = 0; second != nullptr && j < count; ++j) im[j] = second[j * stride];
     }
+    ConvolveBlockPhases(count, second != nullptr, out, plane);
+    for (std::size_t r = 0; wrap_ > 0 && r < static_cast<std::size_t>(factor_); ++r) {
+        double* phase = out + r * 2 * plane;
+        Unwrap(first, stride, count, r, phase);
+        Unwrap(second, stride, count, r, phase + plane);
+    }
+}
+
+void clSplitConvolver::ConvolveBlockPhases(std::size_t count, bool pair, double* out,
+                                           std::size_t plane) {
+    const std::size_t filled = Filled();
+    double* re = BlockReal();
+    double* im = BlockImaginary();
     std::fill(re + count, re + filled, 0.0);
-    std::fill(im + (second != nullptr ? count : 0), im + filled, 0.0);
+    std::fill(im + (pair ? count : 0), im + filled, 0.0);
     Forward(re, im);
     for (std::size_t r = 0; r < static_cast<std::size_t>(factor_); ++r) {
         const double* factor = spectra_.data() + r * 2 * plane_;
         double* phase = out + r * 2 * plane;
         fft_.MultiplyInverse(re, im, factor, factor + plane_, phase, phase + plane);
-        if (wrap_ > 0) {
-            Unwrap(first, stride, count, r, phase);
-            Unwrap(second, stride, count, r, phase + plane);
-        }
     }
 }
 

@@ -65,6 +65,12 @@ class clSplitConvolver {
     // convolution's; those before it have wrapped around.
     void ConvolvePhases(const double* first, const double* second, std::size_t stride,
                         std::size_t count, double* out, std::size_t plane);
+    // kPhases, for a block the caller has written into BlockReal() and BlockImaginary() (the
+    // second channel, when pair is set) itself, `count` samples each: as ConvolvePhases. The
+    // block is used up.
+    void ConvolveBlockPhases(std::size_t count, bool pair, double* out, std::size_t plane);
+    double* BlockReal() { return input_.data(); }
+    double* BlockImaginary() { return input_.data() + plane_; }
     // kKeptOutputs: the outputs at offset, offset + O, ... of the linear convolution of a block of
     // `count` samples, into out0[0 ..] and out1[0 ..], Points() values each; offset < O. The caller
     // has put the block into its O streams: stream q's real plane at streams + 2 q plane, its

@@ -129,21 +129,57 @@ void clResampler::SetCursor(const StepCursor& cursor) {
     stuffStart_ = cursor.stuffStart;
 }
 
-// The batch's steps' frames one after another into the batch input after its history, each step
-// zero-filled to its need, and the state moved on past them; returns the frames written.
+std::size_t clResampler::AdvanceBatch(std::size_t steps) {
+    std::size_t frames = 0;
+    StepCursor cursor = Cursor();
+    for (std::size_t i = 0; i < steps; ++i) {
+        frames += plan_[i].needed;
+        Advance(cursor, plan_[i].needed);
+    }
+    SetCursor(cursor);
+    return frames;
+}
+
+// The batch's steps' frames one after another into the batch input, each step zero-filled to its
+// need, and the state moved on past them; returns the frames written.
 std::size_t clResampler::ReadBatchInput(const clAudioBuffer& taken, std::size_t steps) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
-    std::size_t frame = 0, inputs = inputHistory_;
-    StepCursor cursor = Cursor();
+    std::size_t frame = 0, inputs = 0;
     for (std::size_t i = 0; i < steps; ++i) {
         const StepPlan& step = plan_[i];
         ReadFrames(taken, frame, step.taken, step.needed, input_.data() + inputs * channels);
         frame += step.taken;
         inputs += step.needed;
-        Advance(cursor, step.needed);
     }
-    SetCursor(cursor);
-    return inputs - inputHistory_;
+    return AdvanceBatch(steps);
+}
+
+void clResampler::ReadLaneFrames(const clAudioBuffer& taken, std::size_t steps, const Lane& lane,
+                                 double* real, double* imaginary) const {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    const clSampleAccessor reader(taken.Format(), const_cast<std::uint8_t*>(taken.Data()));
+    const bool direct = reader.Kind() == SampleKind::Float64;
+    const auto sample = [&](std::size_t index) {
+        if (!direct) return reader.ReadNormalized(index);
+        double value;
+        std::memcpy(&value, taken.Data() + index * sizeof(double), sizeof value);
+        return value;
+    };
+    std::size_t frame = 0, at = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const StepPlan& step = plan_[i];
+        for (std::size_t j = 0; j < step.taken; ++j) {
+            const std::size_t index =
+                (frame + j) * channels + static_cast<std::size_t>(lane.firstChannel);
+            real[at + j] = sample(index);
+            if (lane.width == 2) imaginary[at + j] = sample(index + 1);
+        }
+        std::fill(real + at + step.taken, real + at + step.needed, 0.0);
+        if (lane.width == 2)
+            std::fill(imaginary + at + step.taken, imaginary + at + step.needed, 0.0);
+        frame += step.taken;
+        at += step.needed;
+    }
 }
 
 // Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
@@ -356,12 +392,23 @@ void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
     const std::int64_t half = design_.fftSize / 2;
     const std::int64_t before = design_.polyphase.taps + 1;
     const std::int64_t start = stuffStart_;
-    const std::size_t inputs = ReadBatchInput(taken, steps);
+    const std::size_t inputs = AdvanceBatch(steps);
     for (Lane& lane : lanes_) {
-        const double* first = input_.data() + lane.firstChannel;
-        splitConvolver_.ConvolvePhases(first, lane.width == 2 ? first + 1 : nullptr,
-                                       static_cast<std::size_t>(channels_), inputHistory_ + inputs,
-                                       lane.work.data(), lane.plane);
+        // The block: the lane's history, then the batch's frames; its last frames are the next
+        // batch's history.
+        double* block[2] = {splitConvolver_.BlockReal(), splitConvolver_.BlockImaginary()};
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        for (std::size_t k = 0; k < width; ++k) {
+            const double* history = lane.history.data() + k * inputHistory_;
+            std::copy(history, history + inputHistory_, block[k]);
+        }
+        ReadLaneFrames(taken, steps, lane, block[0] + inputHistory_, block[1] + inputHistory_);
+        for (std::size_t k = 0; k < width; ++k) {
+            std::copy(block[k] + inputs, block[k] + inputs + inputHistory_,
+                      lane.history.data() + k * inputHistory_);
+        }
+        splitConvolver_.ConvolveBlockPhases(inputHistory_ + inputs, lane.width == 2,
+                                            lane.work.data(), lane.plane);
     }
     CarryLookback(0, true);
     const std::int64_t ratio = design_.rate2 / design_.rate1;
@@ -375,10 +422,6 @@ void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
         decimationPosition_ -= ratio * half;
     }
     CarryLookback(inputs, false);
-    const std::size_t channels = static_cast<std::size_t>(channels_);
-    std::copy(input_.begin() + static_cast<std::ptrdiff_t>(inputs * channels),
-              input_.begin() + static_cast<std::ptrdiff_t>((inputs + inputHistory_) * channels),
-              input_.begin());
 }
 
 int clResampler::DecimateStep(std::int64_t offset) {
