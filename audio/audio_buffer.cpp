@@ -89,7 +89,7 @@ void clAudioBuffer::Borrow(clAudioBuffer& source) {
 bool clAudioBuffer::Resize(std::uint32_t size, bool clear, bool keep) {
     try {
         if (borrowed_ && keep && valid_ > 0) {
-            std::vector<std::uint8_t> owned(borrowedData_, borrowedData_ + valid_);
+            AlignedBytes owned(borrowedData_, borrowedData_ + valid_);
             storage_ = std::move(owned);
         }
         storage_.resize(size);

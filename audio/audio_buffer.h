@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/cache_line_storage.h"
 #include "audio/wave_format.h"
 
 class clAudioBuffer {
@@ -54,7 +55,7 @@ class clAudioBuffer {
     bool TakeStorage(std::uint32_t size);
 
     clWaveFormat format_;
-    std::vector<std::uint8_t> storage_;
+    AlignedBytes storage_;
     std::uint8_t* borrowedData_ = nullptr;
     std::uint32_t capacity_ = 0;
     std::uint32_t valid_ = 0;

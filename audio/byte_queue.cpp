@@ -5,9 +5,11 @@
 #include <new>
 
 bool clByteQueue::GrowStorage(std::uint32_t bytes) {
-    // A reserve of a tenth keeps steady streaming from reallocating on every block.
+    // A reserve of a tenth keeps steady streaming from reallocating on every block, and doubling
+    // keeps a queue filled block by block from reallocating (and copying) for each of them.
     try {
-        if (storage_.capacity() < bytes) storage_.reserve(std::size_t{bytes} + bytes / 10);
+        if (storage_.capacity() < bytes)
+            storage_.reserve(std::max(std::size_t{bytes} + bytes / 10, 2 * storage_.capacity()));
         if (storage_.size() < bytes) storage_.resize(bytes);
         return true;
     } catch (const std::bad_alloc&) {

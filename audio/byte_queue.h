@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio_buffer.h"
+#include "audio/cache_line_storage.h"
 #include "audio/wave_format.h"
 
 class clByteQueue {
@@ -49,7 +50,7 @@ class clByteQueue {
     void Add(const clAudioBuffer& buffer, std::uint8_t* lent);
 
     clWaveFormat format_;
-    std::vector<std::uint8_t> storage_;
+    AlignedBytes storage_;
     std::uint8_t* borrowedData_ = nullptr;
     std::uint32_t available_ = 0;
     std::uint32_t readPosition_ = 0;

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/aligned_doubles.h"
 #include "audio/audio_buffer.h"
 #include "audio/byte_queue.h"
+#include "audio/cache_line_storage.h"
 #include "audio/resampler_convolver.h"
 #include "audio/resampler_design.h"
 #include "audio/resampler_kernels.h"

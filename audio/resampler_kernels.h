@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/aligned_doubles.h"
+#include "audio/cache_line_storage.h"
 #include "audio/resampler_design.h"
 
 // Up-sampling: `count` outputs of the interpolation stage, starting at sample `first` of the

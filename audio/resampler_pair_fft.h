@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "audio/aligned_doubles.h"
+#include "audio/cache_line_storage.h"
 
 class clPairFft {
   public:

@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "audio/aligned_doubles.h"
+#include "audio/cache_line_storage.h"
 #include "audio/resampler_pair_fft.h"
 
 class clSplitConvolver {
