@@ -154,25 +154,47 @@ std::size_t clResampler::ReadBatchInput(const clAudioBuffer& taken, std::size_t 
     return AdvanceBatch(steps);
 }
 
+namespace {
+
+// Frames of float64 samples, at any byte alignment, into planes: `width` channels from
+// `firstChannel` of `channels`.
+void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t channels,
+                  std::size_t firstChannel, int width, double* real, double* imaginary) {
+    const std::size_t frameBytes = channels * sizeof(double);
+    const std::uint8_t* at = frames + firstChannel * sizeof(double);
+    if (width == 2) {
+        for (std::size_t j = 0; j < count; ++j, at += frameBytes) {
+            double pair[2];
+            std::memcpy(pair, at, sizeof pair);
+            real[j] = pair[0];
+            imaginary[j] = pair[1];
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < count; ++j, at += frameBytes)
+        std::memcpy(real + j, at, sizeof(double));
+}
+
+}  // namespace
+
 void clResampler::ReadLaneFrames(const clAudioBuffer& taken, std::size_t steps, const Lane& lane,
                                  double* real, double* imaginary) const {
     const std::size_t channels = static_cast<std::size_t>(channels_);
+    const std::size_t first = static_cast<std::size_t>(lane.firstChannel);
     const clSampleAccessor reader(taken.Format(), const_cast<std::uint8_t*>(taken.Data()));
     const bool direct = reader.Kind() == SampleKind::Float64;
-    const auto sample = [&](std::size_t index) {
-        if (!direct) return reader.ReadNormalized(index);
-        double value;
-        std::memcpy(&value, taken.Data() + index * sizeof(double), sizeof value);
-        return value;
-    };
     std::size_t frame = 0, at = 0;
     for (std::size_t i = 0; i < steps; ++i) {
         const StepPlan& step = plan_[i];
-        for (std::size_t j = 0; j < step.taken; ++j) {
-            const std::size_t index =
-                (frame + j) * channels + static_cast<std::size_t>(lane.firstChannel);
-            real[at + j] = sample(index);
-            if (lane.width == 2) imaginary[at + j] = sample(index + 1);
+        if (direct) {
+            SplitDoubles(taken.Data() + frame * channels * sizeof(double), step.taken, channels,
+                         first, lane.width, real + at, imaginary + at);
+        } else {
+            for (std::size_t j = 0; j < step.taken; ++j) {
+                const std::size_t index = (frame + j) * channels + first;
+                real[at + j] = reader.ReadNormalized(index);
+                if (lane.width == 2) imaginary[at + j] = reader.ReadNormalized(index + 1);
+            }
         }
         std::fill(real + at + step.taken, real + at + step.needed, 0.0);
         if (lane.width == 2)
