@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace cache_line_blocks {
@@ -27,13 +28,19 @@ std::size_t KeptBytes();
 
 }  // namespace cache_line_blocks
 
-template <typename T>
+// kZeroed: a vector grown without a value gets zeros; otherwise the new elements are left as they
+// come, for storage whose users write what they read.
+template <typename T, bool kZeroed = true>
 struct CacheLineAllocator {
     using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = CacheLineAllocator<U, kZeroed>;
+    };
 
     CacheLineAllocator() = default;
     template <typename U>
-    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    CacheLineAllocator(const CacheLineAllocator<U, kZeroed>&) {}
 
     T* allocate(std::size_t count) {
         return static_cast<T*>(cache_line_blocks::Allocate(count * sizeof(T)));
@@ -42,10 +49,24 @@ struct CacheLineAllocator {
         cache_line_blocks::Release(block, count * sizeof(T));
     }
     template <typename U>
-    bool operator==(const CacheLineAllocator<U>&) const {
+    void construct(U* at) {
+        if constexpr (kZeroed) {
+            ::new (static_cast<void*>(at)) U();
+        } else {
+            ::new (static_cast<void*>(at)) U;
+        }
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+    template <typename U>
+    bool operator==(const CacheLineAllocator<U, kZeroed>&) const {
         return true;
     }
 };
 
 using AlignedDoubles = std::vector<double, CacheLineAllocator<double>>;
-using AlignedBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;
+// Audio bytes: a buffer's bytes beyond its valid ones are undefined, so growing one does not
+// clear them.
+using AlignedBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t, false>>;

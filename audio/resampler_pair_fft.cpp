@@ -166,6 +166,40 @@ template <bool kForward>
     }
 }
 
+// The sum of the products at points i .. i + 3 from `at` on.
+[[gnu::always_inline]] inline Complex4 ProductsAt(const clPairFft::Products& products,
+                                                  std::size_t at, std::size_t i) {
+    Complex4 sum = Mul(Load(products.re[0] + at, products.im[0] + at, i),
+                       Load(products.factorRe[0] + at, products.factorIm[0] + at, i));
+    for (std::size_t t = 1; t < products.count; ++t) {
+        sum = sum + Mul(Load(products.re[t] + at, products.im[t] + at, i),
+                        Load(products.factorRe[t] + at, products.factorIm[t] + at, i));
+    }
+    return sum;
+}
+
+// The inverse's first pass, LastPass<false>, over the sum of the products from `at` on as it
+// is formed, so that it never makes a round trip through memory.
+[[gnu::always_inline]] inline void LastInversePassOfProducts(const clPairFft::Products& products,
+                                                             std::size_t at, double* re, double* im,
+                                                             std::size_t span) {
+    const Complex4 one = {Quad{1, 1, 1, 1}, Quad{}};
+    for (std::size_t base = 0; base < span; base += 16) {
+        Butterfly b;
+        b.a0 = ProductsAt(products, at, base);
+        b.a1 = ProductsAt(products, at, base + 4);
+        b.a2 = ProductsAt(products, at, base + 8);
+        b.a3 = ProductsAt(products, at, base + 12);
+        b = InverseFour(b, one, one, one);
+        Transpose(b.a0.re, b.a1.re, b.a2.re, b.a3.re);
+        Transpose(b.a0.im, b.a1.im, b.a2.im, b.a3.im);
+        Store(re, im, base, b.a0);
+        Store(re, im, base + 4, b.a1);
+        Store(re, im, base + 8, b.a2);
+        Store(re, im, base + 12, b.a3);
+    }
+}
+
 template <bool kForward, bool kHalfZero>
 [[gnu::always_inline]] inline void Radix2Pass(double* re, double* im, std::size_t points,
                                               const double* table) {
@@ -355,18 +389,10 @@ template <bool kProduct>
         double* gRe = outRe + start;
         double* gIm = outIm + start;
         if constexpr (kProduct) {
-            const std::size_t at = offset + start;
-            for (std::size_t i = 0; i < group; i += 4) {
-                Complex4 sum = Mul(Load(products.re[0] + at, products.im[0] + at, i),
-                                   Load(products.factorRe[0] + at, products.factorIm[0] + at, i));
-                for (std::size_t t = 1; t < products.count; ++t) {
-                    sum = sum + Mul(Load(products.re[t] + at, products.im[t] + at, i),
-                                    Load(products.factorRe[t] + at, products.factorIm[t] + at, i));
-                }
-                Store(gRe, gIm, i, sum);
-            }
+            LastInversePassOfProducts(products, offset + start, gRe, gIm, group);
+        } else {
+            LastPass<false>(gRe, gIm, group);
         }
-        LastPass<false>(gRe, gIm, group);
         std::size_t length = 16;
         for (; length <= group && length <= below; length *= 4)
             Pass<false, false>(gRe, gIm, group, length, Twiddles(length));
