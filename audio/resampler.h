@@ -59,9 +59,14 @@ class clResampler {
         // decimation still reads. Folded: the output streams, interleaved by width.
         AlignedDoubles carry;
         std::size_t carryPlane = 0;
-        // Down: the last input frames of the batch before, which the long filter still reaches
-        // back to, a plane of them per channel.
-        AlignedDoubles history;
+        // Down: two blocks of the long filter's input, taken in turn: each holds the last input
+        // frames of the batch before (which the filter still reaches back to) and then the
+        // frames staged for this one, a real and an imaginary plane of `blockPlane` each.
+        AlignedDoubles blocks;
+        std::size_t blockPlane = 0;
+        double* Block(int block, int part) {
+            return blocks.data() + static_cast<std::size_t>(2 * block + part) * blockPlane;
+        }
     };
     // One step of a batch: frames it needs, frames the queue gives it, and whether it is the
     // stream's last.
@@ -90,18 +95,24 @@ class clResampler {
     void SetCursor(const StepCursor& cursor);
     std::uint32_t FramesNeeded(const StepCursor& cursor) const;
     void Advance(StepCursor& cursor, std::uint32_t neededFrames) const;
-    // The steps the queue can feed now, at most one batch; none while a non-final call cannot
-    // fill a whole batch.
-    std::size_t PlanBatch(bool final);
-    bool RunBatch(const clAudioBuffer& taken, std::size_t steps);
+    // The steps `available` queued bytes can feed now, at most one batch; none while a
+    // non-final call cannot fill a whole batch.
+    std::size_t PlanBatch(std::uint64_t available, bool final);
+    void CountTaken(std::size_t steps);
     // The state moved on past the batch's steps; returns the frames they need in all.
     std::size_t AdvanceBatch(std::size_t steps);
+    // Up and folded: the source through the byte queue, a batch at a time.
+    bool StreamQueued(clAudioBuffer& source, bool final);
+    // Down: the source's frames (and the final call's silence) straight into the lanes' blocks
+    // as they come, a batch at a time; the frames of a batch not yet whole wait there, not in
+    // the queue.
+    void StreamDown(clAudioBuffer& source, bool final);
+    // Frames the next whole batch takes.
+    std::size_t BatchFrames() const;
+    void StageFrames(const clAudioBuffer& source, std::size_t firstFrame, std::size_t frames);
+    void StageSilence(std::size_t frames);
     // Folded: the batch's input frames into input_.
     std::size_t ReadBatchInput(const clAudioBuffer& taken, std::size_t steps);
-    // Down: the lane's channels of the batch's frames into their planes, each step zero-filled
-    // to its need.
-    void ReadLaneFrames(const clAudioBuffer& taken, std::size_t steps, const Lane& lane,
-                        double* real, double* imaginary) const;
     void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,
                     std::uint32_t neededFrames, double* area) const;
     void BatchUp(const clAudioBuffer& taken, std::size_t steps);
@@ -112,7 +123,7 @@ class clResampler {
     const double* FoldedStep(std::size_t at);
     void UndoStartOfFoldedStream(std::size_t inputs);
     void ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame);
-    void BatchDown(const clAudioBuffer& taken, std::size_t steps);
+    void BatchDown(std::size_t steps);
     // `offset`: where the step's decimation position 0 lies, counted in R1 positions from the
     // batch's first input frame.
     int DecimateStep(std::int64_t offset);
@@ -169,6 +180,8 @@ class clResampler {
     int outputStart_ = 0;                  // up: v
     int streamOffset_ = 0;                 // up: v at the batch's start
     int stuffStart_ = 0;                   // down: z
+    std::size_t staged_ = 0;               // down: frames in the lanes' blocks after the history
+    int block_ = 0;                        // down: the lanes' block being filled
     std::int64_t decimationPosition_ = 0;  // down: r2, in R2 units
     int decimationPhase_ = 0;              // down: s2
     std::int64_t foldedRead_ = 0;          // folded: input frames filtered so far

@@ -175,7 +175,8 @@ void clResampler::PrepareBuffers() {
                          static_cast<std::size_t>(residues_.width);
             lane.work.assign(2 * o * lane.plane, 0.0);
             lane.carry.assign(2 * o * lookback_, 0.0);
-            lane.history.assign(inputHistory_ * width, 0.0);
+            lane.blockPlane = splitConvolver_.Points() + kPlanePadding;
+            lane.blocks.assign(4 * lane.blockPlane, 0.0);
         }
         lanes_.push_back(std::move(lane));
     }
@@ -266,6 +267,8 @@ void clResampler::Reset() {
     totalInputBytes_ = totalOutputBytes_ = 0;
     historyFrames_ = readPosition_ = 0;
     phase_ = outputStart_ = stuffStart_ = 0;
+    staged_ = 0;
+    block_ = 0;
     decimationPosition_ = 0;
     decimationPhase_ = 0;
 }

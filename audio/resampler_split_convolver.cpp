@@ -50,7 +50,7 @@ void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std:
     halfZero_ = 2 * inputs <= points;
     // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
     plane_ = points + kPlanePadding + (wrap_ + 7) / 8 * 8;
-    input_.assign(use == Use::kKeptOutputs ? 0 : 2 * plane_, 0.0);
+    input_.assign(use == Use::kInterleaved ? 2 * plane_ : 0, 0.0);
     phases_.assign(use == Use::kInterleaved ? 2 * o * plane_ : 0, 0.0);
     spectra_.assign(2 * o * plane_, 0.0);
     // The transform's round trip multiplies by its size.
@@ -80,18 +80,8 @@ void clSplitConvolver::Forward(double* re, double* im) const {
 void clSplitConvolver::Convolve(const double* first, const double* second, std::size_t stride,
                                 std::size_t count, std::size_t start, std::size_t overlap,
                                 std::size_t length, double* out) {
-    ConvolvePhases(first, second, stride, count, phases_.data(), plane_);
-    if (second != nullptr) {
-        Interleave<2>(start, overlap, length, out);
-    } else {
-        Interleave<1>(start, overlap, length, out);
-    }
-}
-
-void clSplitConvolver::ConvolvePhases(const double* first, const double* second, std::size_t stride,
-                                      std::size_t count, double* out, std::size_t plane) {
-    double* re = BlockReal();
-    double* im = BlockImaginary();
+    double* re = input_.data();
+    double* im = re + plane_;
     if (second == first + 1 && stride == 2) {
         // A stereo block: one pass takes both channels apart.
         for (std::size_t j = 0; j < count; ++j) {
@@ -102,19 +92,22 @@ void clSplitConvolver::ConvolvePhases(const double* first, const double* second,
         for (std::size_t j = 0; j < count; ++j) re[j] = first[j * stride];
         for (std::size_t j = 0; second != nullptr && j < count; ++j) im[j] = second[j * stride];
     }
-    ConvolveBlockPhases(count, second != nullptr, out, plane);
+    ConvolvePhases(re, im, count, second != nullptr, phases_.data(), plane_);
     for (std::size_t r = 0; wrap_ > 0 && r < static_cast<std::size_t>(factor_); ++r) {
-        double* phase = out + r * 2 * plane;
+        double* phase = phases_.data() + r * 2 * plane_;
         Unwrap(first, stride, count, r, phase);
-        Unwrap(second, stride, count, r, phase + plane);
+        Unwrap(second, stride, count, r, phase + plane_);
+    }
+    if (second != nullptr) {
+        Interleave<2>(start, overlap, length, out);
+    } else {
+        Interleave<1>(start, overlap, length, out);
     }
 }
 
-void clSplitConvolver::ConvolveBlockPhases(std::size_t count, bool pair, double* out,
-                                           std::size_t plane) {
+void clSplitConvolver::ConvolvePhases(double* re, double* im, std::size_t count, bool pair,
+                                      double* out, std::size_t plane) const {
     const std::size_t filled = Filled();
-    double* re = BlockReal();
-    double* im = BlockImaginary();
     std::fill(re + count, re + filled, 0.0);
     std::fill(im + (pair ? count : 0), im + filled, 0.0);
     Forward(re, im);

@@ -59,18 +59,13 @@ class clSplitConvolver {
     // stored over the rest. `second` is null for a single channel; start < O.
     void Convolve(const double* first, const double* second, std::size_t stride, std::size_t count,
                   std::size_t start, std::size_t overlap, std::size_t length, double* out);
-    // kPhases: the block first[j * stride] (and second[...]), j < count, convolved with each
-    // phase h_r; phase r's results into out + 2 r plane (real) and out + (2 r + 1) plane
-    // (imaginary), Points() values each. Results from index phaseTaps - 1 on are the linear
-    // convolution's; those before it have wrapped around.
-    void ConvolvePhases(const double* first, const double* second, std::size_t stride,
-                        std::size_t count, double* out, std::size_t plane);
-    // kPhases, for a block the caller has written into BlockReal() and BlockImaginary() (the
-    // second channel, when pair is set) itself, `count` samples each: as ConvolvePhases. The
-    // block is used up.
-    void ConvolveBlockPhases(std::size_t count, bool pair, double* out, std::size_t plane);
-    double* BlockReal() { return input_.data(); }
-    double* BlockImaginary() { return input_.data() + plane_; }
+    // kPhases: the block re[j] (and im[j], the second channel, when pair is set), j < count,
+    // convolved with each phase h_r; phase r's results into out + 2 r plane (real) and
+    // out + (2 r + 1) plane (imaginary), Points() values each. Results from index phaseTaps - 1
+    // on are the linear convolution's; those before it have wrapped around. Both planes hold at
+    // least Points() values and are used up.
+    void ConvolvePhases(double* re, double* im, std::size_t count, bool pair, double* out,
+                        std::size_t plane) const;
     // kKeptOutputs: the outputs at offset, offset + O, ... of the linear convolution of a block of
     // `count` samples, into out0[0 ..] and out1[0 ..], Points() values each; offset < O. The caller
     // has put the block into its O streams: stream q's real plane at streams + 2 q plane, its
@@ -104,6 +99,6 @@ class clSplitConvolver {
     std::vector<double> taps_;  // when wrapping: per phase, phaseTaps_ taps
     clPairFft fft_;
     AlignedDoubles spectra_;  // per phase: real plane, imaginary plane
-    AlignedDoubles input_;    // stuffed input: the compact block and then its spectrum
+    AlignedDoubles input_;    // interleaved: the compact block and then its spectrum
     AlignedDoubles phases_;   // interleaved: each phase's result
 };

@@ -33,6 +33,19 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     output_.Format() = format;
     if (!output_.Resize(static_cast<std::uint32_t>(outputBytes), false, false)) return false;
 
+    if (design_.up) {
+        if (!StreamQueued(source, final)) return false;
+    } else {
+        StreamDown(source, final);
+        if (failed_) return false;
+    }
+    totalOutputBytes_ += output_.Valid();
+    if (final) TrimToExactLength(output_.Valid());
+    return true;
+}
+
+bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
+    const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     queue_.Append(source, true);
     if (final) {
         clAudioBuffer silence;
@@ -42,17 +55,55 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
         queue_.Append(silence);
     }
     for (;;) {
-        const std::size_t steps = PlanBatch(final);
+        const std::size_t steps = PlanBatch(queue_.Available(), final);
         if (steps == 0) break;
         std::uint64_t frames = 0;
         for (std::size_t i = 0; i < steps; ++i) frames += plan_[i].taken;
         clAudioBuffer& taken = queue_.Take(static_cast<std::uint32_t>(frames * frameBytes));
-        if (!RunBatch(taken, steps)) return false;
+        CountTaken(steps);
+        if (folded_) {
+            BatchFolded(taken, steps);
+        } else {
+            BatchUp(taken, steps);
+        }
+        if (failed_) return false;
     }
     queue_.Compact(0);
-    totalOutputBytes_ += output_.Valid();
-    if (final) TrimToExactLength(output_.Valid());
     return true;
+}
+
+// The queue still borrows the source while it is empty, and holds no more than a frame's
+// fraction between calls: whole frames are staged as they come.
+void clResampler::StreamDown(clAudioBuffer& source, bool final) {
+    const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
+    queue_.Append(source, true);
+    std::size_t silence = final ? kFlushFrames : 0;
+    for (;;) {
+        const std::size_t room = BatchFrames() - staged_;
+        const std::size_t queued = std::min<std::size_t>(room, queue_.Available() / frameBytes);
+        StageFrames(queue_.Take(static_cast<std::uint32_t>(queued * frameBytes)), 0, queued);
+        const std::size_t quiet = std::min(room - queued, silence);
+        StageSilence(quiet);
+        silence -= quiet;
+        const bool more = queue_.Available() >= frameBytes || silence > 0;
+        const std::size_t steps = PlanBatch(std::uint64_t{staged_} * frameBytes, final && !more);
+        if (steps == 0) break;
+        CountTaken(steps);
+        BatchDown(steps);
+        if (failed_) return;
+    }
+    queue_.Compact(0);
+}
+
+std::size_t clResampler::BatchFrames() const {
+    StepCursor cursor = Cursor();
+    std::size_t frames = 0;
+    for (int i = 0; i < batchSteps_; ++i) {
+        const std::uint32_t needed = FramesNeeded(cursor);
+        frames += needed;
+        Advance(cursor, needed);
+    }
+    return frames;
 }
 
 clResampler::StepCursor clResampler::Cursor() const {
@@ -88,9 +139,8 @@ void clResampler::Advance(StepCursor& cursor, std::uint32_t neededFrames) const 
 
 // Batches always hold the same steps whatever the blocking: every batch of a non-final call is
 // whole, and only the stream's end cuts one short.
-std::size_t clResampler::PlanBatch(bool final) {
+std::size_t clResampler::PlanBatch(std::uint64_t available, bool final) {
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(bytesPerSample_) * channels_;
-    std::uint64_t available = queue_.Available();
     StepCursor cursor = Cursor();
     std::size_t steps = 0;
     while (steps < plan_.size()) {
@@ -111,16 +161,8 @@ std::size_t clResampler::PlanBatch(bool final) {
     return steps;
 }
 
-bool clResampler::RunBatch(const clAudioBuffer& taken, std::size_t steps) {
+void clResampler::CountTaken(std::size_t steps) {
     for (std::size_t i = 0; i < steps; ++i) framesRead_ += plan_[i].taken;
-    if (folded_) {
-        BatchFolded(taken, steps);
-    } else if (design_.up) {
-        BatchUp(taken, steps);
-    } else {
-        BatchDown(taken, steps);
-    }
-    return !failed_;
 }
 
 void clResampler::SetCursor(const StepCursor& cursor) {
@@ -177,31 +219,37 @@ void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t cha
 
 }  // namespace
 
-void clResampler::ReadLaneFrames(const clAudioBuffer& taken, std::size_t steps, const Lane& lane,
-                                 double* real, double* imaginary) const {
+void clResampler::StageFrames(const clAudioBuffer& source, std::size_t firstFrame,
+                              std::size_t frames) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
-    const std::size_t first = static_cast<std::size_t>(lane.firstChannel);
-    const clSampleAccessor reader(taken.Format(), const_cast<std::uint8_t*>(taken.Data()));
+    const clSampleAccessor reader(source.Format(), const_cast<std::uint8_t*>(source.Data()));
     const bool direct = reader.Kind() == SampleKind::Float64;
-    std::size_t frame = 0, at = 0;
-    for (std::size_t i = 0; i < steps; ++i) {
-        const StepPlan& step = plan_[i];
+    for (Lane& lane : lanes_) {
+        const std::size_t first = static_cast<std::size_t>(lane.firstChannel);
+        double* real = lane.Block(block_, 0) + inputHistory_ + staged_;
+        double* imaginary = lane.Block(block_, 1) + inputHistory_ + staged_;
         if (direct) {
-            SplitDoubles(taken.Data() + frame * channels * sizeof(double), step.taken, channels,
-                         first, lane.width, real + at, imaginary + at);
-        } else {
-            for (std::size_t j = 0; j < step.taken; ++j) {
-                const std::size_t index = (frame + j) * channels + first;
-                real[at + j] = reader.ReadNormalized(index);
-                if (lane.width == 2) imaginary[at + j] = reader.ReadNormalized(index + 1);
-            }
+            SplitDoubles(source.Data() + firstFrame * channels * sizeof(double), frames, channels,
+                         first, lane.width, real, imaginary);
+            continue;
         }
-        std::fill(real + at + step.taken, real + at + step.needed, 0.0);
-        if (lane.width == 2)
-            std::fill(imaginary + at + step.taken, imaginary + at + step.needed, 0.0);
-        frame += step.taken;
-        at += step.needed;
+        for (std::size_t j = 0; j < frames; ++j) {
+            const std::size_t index = (firstFrame + j) * channels + first;
+            real[j] = reader.ReadNormalized(index);
+            if (lane.width == 2) imaginary[j] = reader.ReadNormalized(index + 1);
+        }
     }
+    staged_ += frames;
+}
+
+void clResampler::StageSilence(std::size_t frames) {
+    for (Lane& lane : lanes_) {
+        for (int part = 0; part < lane.width; ++part) {
+            double* at = lane.Block(block_, part) + inputHistory_ + staged_;
+            std::fill(at, at + frames, 0.0);
+        }
+    }
+    staged_ += frames;
 }
 
 // Frames firstFrame .. firstFrame + frames - 1 of the taken bytes into `area`, then zero frames
@@ -410,28 +458,26 @@ void clResampler::ShiftFoldedStream(std::int64_t fromFrame, std::int64_t toFrame
 // Filters the batch's input, as if zero-stuffed by O, into the lanes' phase planes and decimates
 // each step's N/2 positions to Fout straight from them. Position 0 of the planes is the batch's
 // first input frame, at R1 offset z from the batch's first position.
-void clResampler::BatchDown(const clAudioBuffer& taken, std::size_t steps) {
+void clResampler::BatchDown(std::size_t steps) {
     const std::int64_t half = design_.fftSize / 2;
     const std::int64_t before = design_.polyphase.taps + 1;
     const std::int64_t start = stuffStart_;
     const std::size_t inputs = AdvanceBatch(steps);
+    const int next = 1 - block_;
     for (Lane& lane : lanes_) {
-        // The block: the lane's history, then the batch's frames; its last frames are the next
-        // batch's history.
-        double* block[2] = {splitConvolver_.BlockReal(), splitConvolver_.BlockImaginary()};
-        const std::size_t width = static_cast<std::size_t>(lane.width);
-        for (std::size_t k = 0; k < width; ++k) {
-            const double* history = lane.history.data() + k * inputHistory_;
-            std::copy(history, history + inputHistory_, block[k]);
+        // Short steps at the stream's end are filled up with zeros; the block's last frames are
+        // the next block's history.
+        for (int part = 0; part < lane.width; ++part) {
+            double* block = lane.Block(block_, part);
+            std::fill(block + inputHistory_ + staged_, block + inputHistory_ + inputs, 0.0);
+            std::copy(block + inputs, block + inputs + inputHistory_, lane.Block(next, part));
         }
-        ReadLaneFrames(taken, steps, lane, block[0] + inputHistory_, block[1] + inputHistory_);
-        for (std::size_t k = 0; k < width; ++k) {
-            std::copy(block[k] + inputs, block[k] + inputs + inputHistory_,
-                      lane.history.data() + k * inputHistory_);
-        }
-        splitConvolver_.ConvolveBlockPhases(inputHistory_ + inputs, lane.width == 2,
-                                            lane.work.data(), lane.plane);
+        splitConvolver_.ConvolvePhases(lane.Block(block_, 0), lane.Block(block_, 1),
+                                       inputHistory_ + inputs, lane.width == 2, lane.work.data(),
+                                       lane.plane);
     }
+    block_ = next;
+    staged_ = 0;
     CarryLookback(0, true);
     const std::int64_t ratio = design_.rate2 / design_.rate1;
     for (std::size_t i = 0; i < steps; ++i) {

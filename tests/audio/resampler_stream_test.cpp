@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "audio/resampler.h"
@@ -94,6 +96,59 @@ TEST(ResamplerStream, ExampleLengths) {
     EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1000, 2)).size(), 918u);
     EXPECT_EQ(ConvertDoubles(48000, 44100, 1, Noise(1, 2)).size(), 0u);
     EXPECT_EQ(ConvertDoubles(44100, 48000, 3, Noise(3 * 777, 3), Blocks::Random).size(), 3u * 845);
+}
+
+// A stream of several batches of the long filter, fed in blocks cut anywhere, inside frames too:
+// the cut frame is carried over to the next block, and the stream is the one a single block
+// gives, to the byte.
+TEST(ResamplerStream, BlocksCutInsideFramesGiveTheStreamOfOneBlock) {
+    struct Case {
+        int fin, fout;
+        std::uint16_t tag, channels, bits;
+    };
+    const Case cases[] = {{96000, 44100, kWaveTagFloat, 2, 64},
+                          {48000, 44100, kWaveTagPcm, 3, 16},
+                          {44100, 32000, kWaveTagFloat, 1, 32},
+                          {44100, 48000, kWaveTagPcm, 2, 24}};
+    const std::size_t frames = 150000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fin << " -> " << c.fout << ", " << c.channels
+                                          << " x " << c.bits << " bits");
+        const clWaveFormat format =
+            MakeFormat(c.tag, c.channels, static_cast<std::uint32_t>(c.fin), c.bits);
+        const std::size_t frameBytes = format.Record().nBlockAlign;
+        const std::vector<double> noise = Noise(frames * c.channels, 7);
+        std::vector<std::uint8_t> input(frames * frameBytes);
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            if (c.bits == 64) {
+                std::memcpy(input.data() + 8 * i, &noise[i], 8);
+            } else if (c.bits == 32) {
+                const float value = static_cast<float>(noise[i]);
+                std::memcpy(input.data() + 4 * i, &value, 4);
+            } else {
+                const std::int32_t value = static_cast<std::int32_t>(noise[i] * (1 << 22));
+                std::memcpy(input.data() + (c.bits / 8) * i, &value, c.bits / 8);
+            }
+        }
+        clResampler whole;
+        ASSERT_TRUE(whole.Setup(format, c.fout));
+        const std::vector<std::uint8_t> expected = Convert(whole, format, input, Blocks::Whole);
+        ASSERT_EQ(expected.size(), frames * c.fout / c.fin * frameBytes);
+
+        clResampler cut;
+        ASSERT_TRUE(cut.Setup(format, c.fout));
+        std::mt19937 generator(c.fin + c.channels);
+        std::uniform_int_distribution<std::size_t> length(1, 70000);
+        std::vector<std::uint8_t> out;
+        for (std::size_t at = 0; at < input.size();) {
+            const std::size_t count = std::min(length(generator), input.size() - at);
+            clAudioBuffer block(input.data() + at, static_cast<std::uint32_t>(count), format);
+            at += count;
+            ASSERT_TRUE(cut.Process(block, at == input.size()));
+            out.insert(out.end(), cut.Output().Data(), cut.Output().Data() + cut.Output().Valid());
+        }
+        EXPECT_TRUE(out == expected) << "the cut blocks changed the stream";
+    }
 }
 
 TEST(ResamplerStream, SmallBlocksWaitForAWholeStepAndAFinalEmptyCallFlushes) {
