@@ -1,6 +1,8 @@
 #include "audio/resampler_kernels.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "audio/vector_kernels.h"
@@ -19,6 +21,9 @@ using QuadLanes = vector_kernels::Lanes4;
 }
 [[gnu::always_inline]] inline void StoreQuad(double* p, Quad v) {
     vector_kernels::Store(p, v);
+}
+[[gnu::always_inline]] inline void StorePair(double* p, Pair v) {
+    std::memcpy(p, &v, sizeof v);
 }
 // {a0 + a1, b0 + b1, a2 + a3, b2 + b3}
 [[gnu::always_inline]] inline Quad PairSums(Quad a, Quad b) {
@@ -153,6 +158,82 @@ template <int Width>
     phase = s;
 }
 
+// For O = 3 the orders and residues of the first taps repeat every three cycles of the order table
+// (a cycle moves the position on by Fin / g, three of them by a multiple of O). In such a period
+// the three outputs of one order share their taps, which stay in registers for the three instead
+// of being loaded for each: the loads, not the products, bound this loop. Makes the outputs of
+// every whole period before `limit`; b, s and p move on.
+constexpr int kMostPeriodCycle = 64;
+
+template <int kWidth>
+[[gnu::always_inline]] inline void DecimatePeriods(const double* phases, std::ptrdiff_t plane,
+                                                   std::int64_t offset, std::int64_t& b,
+                                                   std::int64_t limit, const PolyphaseTable& table,
+                                                   const ResidueTable& residues, int s, int& p,
+                                                   double* output, int channels) {
+    constexpr int kFactor = 3;
+    constexpr int kWidthTaps = 4 * ResidueQuads(kFactor);
+    constexpr std::int64_t kBias = std::int64_t{1} << 40;
+    const int cycle = static_cast<int>(table.order.size());
+    if (cycle > kMostPeriodCycle) return;
+    const int outputs = kFactor * cycle;
+    // Each output's first-tap position in a period, from the period's first.
+    std::array<int, kFactor * kMostPeriodCycle> at{};
+    int advance = 0;
+    for (int k = 0, t = s; k < outputs; ++k) {
+        at[k] = advance;
+        advance += table.step[t];
+        if (++t == cycle) t = 0;
+    }
+    for (; b + at[outputs - 1] < limit; b += advance, p += outputs) {
+        const std::int64_t position = offset + b + kFactor * kBias;
+        const int firstResidue = static_cast<int>(position % kFactor);
+        const double* origin = phases + (position / kFactor - kBias);
+        for (int j = 0, t = s; j < cycle; ++j, t = t + 1 == cycle ? 0 : t + 1) {
+            // Residue 0's regrouping: phase g holds the taps whose index is g modulo O.
+            const double* taps = residues.At(table.order[t], 0);
+            Quad tap[kFactor][3];
+#pragma GCC unroll 3
+            for (int g = 0; g < kFactor; ++g) {
+#pragma GCC unroll 3
+                for (int q = 0; q < 3; ++q) tap[g][q] = LoadQuad(taps + g * kWidthTaps + 4 * q);
+            }
+#pragma GCC unroll 3
+            for (int u = 0; u < kFactor; ++u) {
+                const int k = j + u * cycle;
+                const int shifted = firstResidue + at[k];
+                const double* base = origin + shifted / kFactor;
+                const int residue = shifted % kFactor;
+                Quad re[3] = {}, im[3] = {};
+#pragma GCC unroll 3
+                for (int g = 0; g < kFactor; ++g) {
+                    // Taps of index g modulo O fall on phase g + residue, past the last phase
+                    // onto the next index.
+                    const int r = residue + g;
+                    const double* data =
+                        base + (r >= kFactor ? 2 * (r - kFactor) * plane + 1 : 2 * r * plane);
+#pragma GCC unroll 3
+                    for (int q = 0; q < 3; ++q) {
+                        re[q] += tap[g][q] * LoadQuad(data + 4 * q);
+                        if constexpr (kWidth == 2)
+                            im[q] += tap[g][q] * LoadQuad(data + plane + 4 * q);
+                    }
+                }
+                const Quad sumRe = (re[0] + re[1]) + re[2];
+                double* to = output + static_cast<std::ptrdiff_t>(p + k) * channels;
+                if constexpr (kWidth == 2) {
+                    const Quad sumIm = (im[0] + im[1]) + im[2];
+                    // Each channel's lanes added as (0 + 1) + (2 + 3).
+                    const Quad sums = PairSums(sumRe, sumIm);
+                    StorePair(to, Pair{sums[0], sums[1]} + Pair{sums[2], sums[3]});
+                } else {
+                    to[0] = (sumRe[0] + sumRe[1]) + (sumRe[2] + sumRe[3]);
+                }
+            }
+        }
+    }
+}
+
 // Two outputs at once with three sums each per channel, so that products seldom wait for the one
 // before them and all sums stay in registers.
 template <int kFactor, int kWidth>
@@ -221,7 +302,12 @@ template <int kFactor, int kWidth>
     };
     int s = phase;
     int p = 0;
-    for (std::int64_t b = first; b < limit; ++p) {
+    std::int64_t b = first;
+    if constexpr (kFactor == 3) {
+        DecimatePeriods<kWidth>(phases, plane, offset, b, limit, table, residues, s, p, output,
+                                channels);
+    }
+    for (; b < limit; ++p) {
         double* out = output + static_cast<std::ptrdiff_t>(p) * channels;
         if (b + table.step[s] < limit) {
             run.template operator()<2>(b, s, out);

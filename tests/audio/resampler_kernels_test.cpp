@@ -25,12 +25,16 @@ struct Case {
 const Case kCases[] = {{96000, 44100, 3}, {48000, 44100, 3}, {44100, 32000, 2},
                        {48000, 32000, 2}, {96000, 48000, 1}, {192000, 8000, 1}};
 
+// Decimation positions of a run: several of the periods in which O = 3 designs repeat their orders
+// and residues (960 positions at 96 -> 44.1 kHz), and a part of one.
+constexpr std::int64_t kPositions = 2500;
+
 // Two channels of a random stream w[n] for positions n from -before on, and the O phase planes
 // that hold them: phase r's real plane (the left channel) holds w[m O + r] at index m, its
 // imaginary plane (the right channel) `plane` further.
 struct PhasePlanes {
     PhasePlanes(std::int64_t factor, std::int64_t reach) : o(factor), before(reach) {
-        const std::int64_t positions = 400 + 2 * before;
+        const std::int64_t positions = kPositions + 250 + 2 * before;
         left = Random(static_cast<std::size_t>(positions), 11);
         right = Random(static_cast<std::size_t>(positions), 12);
         lead = before / o + 1;
@@ -65,9 +69,9 @@ void ExpectPolyphaseSums(const PolyphaseTable& table, const ResidueTable& residu
                          const PhasePlanes& stream, const DecimationRun& run,
                          const std::string& pair) {
     const int firstChannel = run.channels - 2;
-    std::vector<double> out(3 * 400, 0.0);
+    std::vector<double> out(3 * kPositions, 0.0);
     int phase = run.startPhase;
-    const std::int64_t first = 1, limit = 150;
+    const std::int64_t first = 1, limit = kPositions;
     const int made = DecimatePhases(stream.Origin(), static_cast<std::ptrdiff_t>(stream.plane),
                                     run.width, run.offset, first, limit, table, residues, phase,
                                     out.data(), run.channels, firstChannel);
