@@ -109,7 +109,8 @@ class clResampler {
     void StreamDown(clAudioBuffer& source, bool final);
     // Frames the next whole batch takes.
     std::size_t BatchFrames() const;
-    void StageFrames(const clAudioBuffer& source, std::size_t firstFrame, std::size_t frames);
+    // The first `frames` whole frames of `source` after the staged ones.
+    void StageFrames(const clAudioBuffer& source, std::size_t frames);
     void StageSilence(std::size_t frames);
     // Folded: the batch's input frames into input_.
     std::size_t ReadBatchInput(const clAudioBuffer& taken, std::size_t steps);

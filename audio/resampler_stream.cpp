@@ -47,14 +47,15 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
 bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     queue_.Append(source, true);
+    bool ok = true;
     if (final) {
         clAudioBuffer silence;
         silence.Format() = source.Format();
-        if (!silence.Resize(kFlushFrames * frameBytes, true, false)) return false;
-        silence.SetValid(kFlushFrames * frameBytes);
+        ok = silence.Resize(kFlushFrames * frameBytes, true, false);
+        silence.SetValid(ok ? kFlushFrames * frameBytes : 0);
         queue_.Append(silence);
     }
-    for (;;) {
+    while (ok) {
         const std::size_t steps = PlanBatch(queue_.Available(), final);
         if (steps == 0) break;
         std::uint64_t frames = 0;
@@ -66,10 +67,11 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
         } else {
             BatchUp(taken, steps);
         }
-        if (failed_) return false;
+        ok = !failed_;
     }
+    // Owned before returning, after a failure too: the source's bytes are the caller's.
     queue_.Compact(0);
-    return true;
+    return ok;
 }
 
 // The queue still borrows the source while it is empty, and holds no more than a frame's
@@ -78,10 +80,10 @@ void clResampler::StreamDown(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     queue_.Append(source, true);
     std::size_t silence = final ? kFlushFrames : 0;
-    for (;;) {
+    while (!failed_) {
         const std::size_t room = BatchFrames() - staged_;
         const std::size_t queued = std::min<std::size_t>(room, queue_.Available() / frameBytes);
-        StageFrames(queue_.Take(static_cast<std::uint32_t>(queued * frameBytes)), 0, queued);
+        StageFrames(queue_.Take(static_cast<std::uint32_t>(queued * frameBytes)), queued);
         const std::size_t quiet = std::min(room - queued, silence);
         StageSilence(quiet);
         silence -= quiet;
@@ -90,7 +92,6 @@ void clResampler::StreamDown(clAudioBuffer& source, bool final) {
         if (steps == 0) break;
         CountTaken(steps);
         BatchDown(steps);
-        if (failed_) return;
     }
     queue_.Compact(0);
 }
@@ -219,8 +220,7 @@ void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t cha
 
 }  // namespace
 
-void clResampler::StageFrames(const clAudioBuffer& source, std::size_t firstFrame,
-                              std::size_t frames) {
+void clResampler::StageFrames(const clAudioBuffer& source, std::size_t frames) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
     const clSampleAccessor reader(source.Format(), const_cast<std::uint8_t*>(source.Data()));
     const bool direct = reader.Kind() == SampleKind::Float64;
@@ -229,12 +229,11 @@ void clResampler::StageFrames(const clAudioBuffer& source, std::size_t firstFram
         double* real = lane.Block(block_, 0) + inputHistory_ + staged_;
         double* imaginary = lane.Block(block_, 1) + inputHistory_ + staged_;
         if (direct) {
-            SplitDoubles(source.Data() + firstFrame * channels * sizeof(double), frames, channels,
-                         first, lane.width, real, imaginary);
+            SplitDoubles(source.Data(), frames, channels, first, lane.width, real, imaginary);
             continue;
         }
         for (std::size_t j = 0; j < frames; ++j) {
-            const std::size_t index = (firstFrame + j) * channels + first;
+            const std::size_t index = j * channels + first;
             real[j] = reader.ReadNormalized(index);
             if (lane.width == 2) imaginary[j] = reader.ReadNormalized(index + 1);
         }
