@@ -127,7 +127,112 @@ struct StreamCursor {
         }
         return at;
     }
+    // The place of the output `ahead` after the next one.
+    [[gnu::always_inline]] double* At(std::size_t ahead) const {
+        const std::size_t n = stream + ahead;
+        return streams[n % factor] + index + n / factor;
+    }
+    void Skip(std::size_t outputs) {
+        const std::size_t n = stream + outputs;
+        stream = n % factor;
+        index += n / factor;
+    }
 };
+
+// The spacing at which every order of the table recurs within its cycle (order i is
+// P - (u i mod P): order[t] = order[0] means u t is a multiple of P), or 0 when it does not recur.
+int OrderSpacing(const PolyphaseTable& table) {
+    const int cycle = static_cast<int>(table.order.size());
+    int spacing = 1;
+    while (spacing < cycle && table.order[spacing] != table.order[0]) ++spacing;
+    if (spacing == cycle || cycle % spacing != 0) return 0;
+    for (int i = 0; i + spacing < cycle; ++i) {
+        if (table.order[i + spacing] != table.order[i]) return 0;
+    }
+    return spacing;
+}
+
+// Up-sampling, two interleaved channels: the outputs of one order recur in each cycle of the
+// table, and their doubled taps stay in registers for all of them instead of being loaded for
+// each, as the loads, not the products, bound this loop. Sums as DotTwice does. Makes the outputs
+// of every whole cycle of the first `count`; q, p and the cursor move on.
+constexpr int kMostInterpolationCycle = 2048;
+
+template <int kQuads>
+[[gnu::always_inline]] inline void InterpolatePeriods(const double* history, std::int64_t& q,
+                                                      const PolyphaseTable& table, int s,
+                                                      StreamCursor& out, std::ptrdiff_t plane,
+                                                      int& p, int count) {
+    const int cycle = static_cast<int>(table.order.size());
+    if (cycle > kMostInterpolationCycle || count - p < cycle || cycle % out.factor != 0) return;
+    const int spacing = OrderSpacing(table);
+    if (spacing == 0 || spacing == cycle) return;
+    // Each output's first sample in a cycle, from the cycle's first, and its place: a cycle
+    // holds a whole number of rounds of the O streams.
+    std::array<int, kMostInterpolationCycle> at;
+    std::array<double*, kMostInterpolationCycle> place;
+    int advance = 0;
+    for (int k = 0, t = s; k < cycle; ++k) {
+        at[static_cast<std::size_t>(k)] = advance;
+        place[static_cast<std::size_t>(k)] = out.At(static_cast<std::size_t>(k));
+        advance += table.step[t];
+        if (++t == cycle) t = 0;
+    }
+    const std::ptrdiff_t round = cycle / static_cast<int>(out.factor);
+    const int taps = table.taps;
+    const bool odd = taps % 2 != 0;
+    const int made = p;
+    for (; p + cycle <= count; p += cycle, q += advance) {
+        for (int j = 0, t = s; j < spacing; ++j, t = t + 1 == cycle ? 0 : t + 1) {
+            const double* c =
+                table.doubled.data() + 2 * static_cast<std::ptrdiff_t>(table.order[t]) * taps;
+            Quad tap[kQuads];
+#pragma GCC unroll 8
+            for (int i = 0; i < kQuads; ++i) tap[i] = LoadQuad(c + 4 * i);
+            const double last = odd ? c[2 * (taps - 1)] : 0.0;
+            for (int k = j; k < cycle; k += spacing) {
+                const double* data = history + q + at[static_cast<std::size_t>(k)];
+                Quad a0 = {0.0, 0.0, 0.0, 0.0}, a1 = a0;
+#pragma GCC unroll 8
+                for (int i = 0; i < kQuads; ++i) {
+                    if (i % 2 == 0) {
+                        a0 += tap[i] * LoadQuad(data + 4 * i);
+                    } else {
+                        a1 += tap[i] * LoadQuad(data + 4 * i);
+                    }
+                }
+                const Quad a = a0 + a1;
+                Pair sum = {a[0] + a[2], a[1] + a[3]};
+                if (odd) sum += last * LoadPair(data + 2 * (taps - 1));
+                double* to = place[static_cast<std::size_t>(k)] + (p - made) / cycle * round;
+                to[0] = sum[0];
+                to[plane] = sum[1];
+            }
+        }
+    }
+    out.Skip(static_cast<std::size_t>(p - made));
+}
+
+// The period path for the taps of this table, when they fit the registers.
+[[gnu::always_inline]] inline void InterpolateWholeCycles(const double* history, std::int64_t& q,
+                                                          const PolyphaseTable& table, int s,
+                                                          StreamCursor& out, std::ptrdiff_t plane,
+                                                          int& p, int count) {
+    switch (table.taps / 2) {
+        case 2:
+            return InterpolatePeriods<2>(history, q, table, s, out, plane, p, count);
+        case 3:
+            return InterpolatePeriods<3>(history, q, table, s, out, plane, p, count);
+        case 4:
+            return InterpolatePeriods<4>(history, q, table, s, out, plane, p, count);
+        case 5:
+            return InterpolatePeriods<5>(history, q, table, s, out, plane, p, count);
+        case 6:
+            return InterpolatePeriods<6>(history, q, table, s, out, plane, p, count);
+        default:
+            return;
+    }
+}
 
 template <int Width>
 [[gnu::always_inline]] inline void Interpolate(const double* history, int channels,
@@ -139,6 +244,8 @@ template <int Width>
     int s = phase;
     int p = 0;
     if (Width == 2 && channels == 2) {
+        // Whole cycles leave the phase where it was.
+        InterpolateWholeCycles(history, q, table, s, out, plane, p, count);
         for (; p + 2 <= count; p += 2) {
             const int s1 = s + 1 == cycle ? 0 : s + 1;
             const std::int64_t q1 = q + table.step[s];

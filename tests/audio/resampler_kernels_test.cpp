@@ -11,7 +11,9 @@
 // The decimation reads the long filter's O phase results where they lie instead of an
 // interleaved stream; whatever the factor, the lane width, the phase it starts on and where its
 // first tap falls (before the origin too, on every residue), it must give the plain polyphase sum
-// over the interleaved stream.
+// over the interleaved stream. The interpolation writes the O phase streams of the long filter's
+// input and must give the plain polyphase sum over the interleaved history, whether or not its
+// outputs run in whole cycles of the order table.
 
 namespace {
 
@@ -112,6 +114,69 @@ TEST(DecimatePhases, EqualsThePolyphaseSumOverTheInterleavedStream) {
                         ExpectPolyphaseSums(table, residues, stream,
                                             DecimationRun{width, offset, startPhase, channels},
                                             pair);
+                }
+            }
+        }
+    }
+}
+
+// Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, and O = 1.
+const Case kUpCases[] = {{44100, 48000, 3}, {32000, 44100, 2}, {16000, 44100, 2}, {8000, 48000, 1}};
+
+TEST(InterpolateBlock, EqualsThePolyphaseSumOverTheInterleavedHistory) {
+    for (const Case& c : kUpCases) {
+        const std::string pair = std::to_string(c.fin) + " -> " + std::to_string(c.fout);
+        ResamplerDesign design;
+        ASSERT_TRUE(DesignResampler(c.fin, c.fout, 2, design));
+        ASSERT_EQ(design.oversampling, c.factor) << pair;
+        const PolyphaseTable& table = design.polyphase;
+        const int cycle = static_cast<int>(table.order.size());
+        const int count = 2 * cycle + cycle / 3 + 5;  // whole cycles and a part of one
+        const std::size_t o = static_cast<std::size_t>(c.factor);
+        for (const int channels : {2, 3}) {
+            // The table's steps hold the channel count of the stream it was designed for.
+            ResamplerDesign streamDesign;
+            ASSERT_TRUE(DesignResampler(c.fin, c.fout, channels, streamDesign));
+            const PolyphaseTable& walk = streamDesign.polyphase;
+            std::int64_t frames = 0;
+            for (int i = 0; i < count; ++i)
+                frames += walk.step[static_cast<std::size_t>(i % cycle)];
+            const std::vector<double> history =
+                Random(static_cast<std::size_t>(frames + (table.taps + 4) * channels + 64), 21);
+            for (int width = 1; width <= 2; ++width) {
+                for (const int startPhase : {0, cycle / 2 + 1}) {
+                    for (const std::size_t position : {std::size_t{0}, o - 1}) {
+                        const std::size_t plane = static_cast<std::size_t>(count) / o + 8;
+                        std::vector<double> streams(2 * o * plane, 0.0);
+                        std::vector<double*> heads(o);
+                        for (std::size_t q = 0; q < o; ++q)
+                            heads[q] = streams.data() + 2 * q * plane;
+                        const int firstChannel = channels - width;
+                        int phase = startPhase;
+                        InterpolateBlock(history.data(), channels, width, firstChannel, walk, phase,
+                                         heads.data(), c.factor, position,
+                                         static_cast<std::ptrdiff_t>(plane), count);
+                        std::int64_t q = firstChannel;
+                        int s = startPhase;
+                        for (int n = 0; n < count; ++n) {
+                            const std::size_t at = position + static_cast<std::size_t>(n);
+                            for (int k = 0; k < width; ++k) {
+                                double expect = 0.0;
+                                for (int t = 0; t < walk.taps; ++t)
+                                    expect +=
+                                        walk.At(walk.order[static_cast<std::size_t>(s)], t) *
+                                        history[static_cast<std::size_t>(q + k + t * channels)];
+                                ASSERT_NEAR(
+                                    heads[at % o][at / o + static_cast<std::size_t>(k) * plane],
+                                    expect, 1e-12)
+                                    << pair << " channels " << channels << " width " << width
+                                    << " start " << startPhase << " output " << n;
+                            }
+                            q += walk.step[static_cast<std::size_t>(s)];
+                            s = (s + 1) % cycle;
+                        }
+                        EXPECT_EQ(phase, s) << pair;
+                    }
                 }
             }
         }
