@@ -140,16 +140,18 @@ template <bool kForward, bool kHalfZero>
     }
 }
 
-// The last radix-4 pass, over blocks of four consecutive points, sixteen points at a time.
-template <bool kForward>
-[[gnu::always_inline]] inline void LastPass(double* re, double* im, std::size_t span) {
+// The last radix-4 pass, over blocks of four consecutive points, sixteen points at a time; its
+// input at point i comes from input(i), four points at once, and its output goes to (re, im).
+template <bool kForward, typename Input>
+[[gnu::always_inline]] inline void LastPassFrom(Input input, double* re, double* im,
+                                                std::size_t span) {
     const Complex4 one = {Quad{1, 1, 1, 1}, Quad{}};
     for (std::size_t base = 0; base < span; base += 16) {
         Butterfly b;
-        b.a0 = Load(re, im, base);
-        b.a1 = Load(re, im, base + 4);
-        b.a2 = Load(re, im, base + 8);
-        b.a3 = Load(re, im, base + 12);
+        b.a0 = input(base);
+        b.a1 = input(base + 4);
+        b.a2 = input(base + 8);
+        b.a3 = input(base + 12);
         if constexpr (kForward) {
             Transpose(b.a0.re, b.a1.re, b.a2.re, b.a3.re);
             Transpose(b.a0.im, b.a1.im, b.a2.im, b.a3.im);
@@ -166,6 +168,13 @@ template <bool kForward>
     }
 }
 
+template <bool kForward>
+[[gnu::always_inline]] inline void LastPass(double* re, double* im, std::size_t span) {
+    LastPassFrom<kForward>(
+        [&](std::size_t i) __attribute__((always_inline)) { return Load(re, im, i); }, re, im,
+        span);
+}
+
 // The sum of the products at points i .. i + 3 from `at` on.
 [[gnu::always_inline]] inline Complex4 ProductsAt(const clPairFft::Products& products,
                                                   std::size_t at, std::size_t i) {
@@ -176,28 +185,6 @@ template <bool kForward>
                         Load(products.factorRe[t] + at, products.factorIm[t] + at, i));
     }
     return sum;
-}
-
-// The inverse's first pass, LastPass<false>, over the sum of the products from `at` on as it
-// is formed, so that it never makes a round trip through memory.
-[[gnu::always_inline]] inline void LastInversePassOfProducts(const clPairFft::Products& products,
-                                                             std::size_t at, double* re, double* im,
-                                                             std::size_t span) {
-    const Complex4 one = {Quad{1, 1, 1, 1}, Quad{}};
-    for (std::size_t base = 0; base < span; base += 16) {
-        Butterfly b;
-        b.a0 = ProductsAt(products, at, base);
-        b.a1 = ProductsAt(products, at, base + 4);
-        b.a2 = ProductsAt(products, at, base + 8);
-        b.a3 = ProductsAt(products, at, base + 12);
-        b = InverseFour(b, one, one, one);
-        Transpose(b.a0.re, b.a1.re, b.a2.re, b.a3.re);
-        Transpose(b.a0.im, b.a1.im, b.a2.im, b.a3.im);
-        Store(re, im, base, b.a0);
-        Store(re, im, base + 4, b.a1);
-        Store(re, im, base + 8, b.a2);
-        Store(re, im, base + 12, b.a3);
-    }
 }
 
 template <bool kForward, bool kHalfZero>
@@ -389,7 +376,12 @@ template <bool kProduct>
         double* gRe = outRe + start;
         double* gIm = outIm + start;
         if constexpr (kProduct) {
-            LastInversePassOfProducts(products, offset + start, gRe, gIm, group);
+            // The sum of the products as it is formed, with no round trip through memory.
+            const std::size_t at = offset + start;
+            LastPassFrom<false>(
+                [&](std::size_t i)
+                    __attribute__((always_inline)) { return ProductsAt(products, at, i); },
+                gRe, gIm, group);
         } else {
             LastPass<false>(gRe, gIm, group);
         }
