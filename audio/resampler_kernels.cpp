@@ -156,7 +156,7 @@ int OrderSpacing(const PolyphaseTable& table) {
 // table, and their doubled taps stay in registers for all of them instead of being loaded for
 // each, as the loads, not the products, bound this loop. Sums as DotTwice does. Makes the outputs
 // of every whole cycle of the first `count`; q, p and the cursor move on.
-constexpr int kMostInterpolationCycle = 2048;
+constexpr int kMostInterpolationCycle = 1024;  // 12 KB of tables on the stack
 
 template <int kQuads>
 [[gnu::always_inline]] inline void InterpolatePeriods(const double* history, std::int64_t& q,
