@@ -68,7 +68,7 @@ class clResampler {
             return blocks.data() + static_cast<std::size_t>(2 * block + part) * blockPlane;
         }
     };
-    // One step of a batch: frames it needs, frames the queue gives it, and whether it is the
+    // One step of a batch: frames it needs, frames of input it is given, and whether it is the
     // stream's last.
     struct StepPlan {
         std::uint32_t needed = 0;
@@ -95,8 +95,8 @@ class clResampler {
     void SetCursor(const StepCursor& cursor);
     std::uint32_t FramesNeeded(const StepCursor& cursor) const;
     void Advance(StepCursor& cursor, std::uint32_t neededFrames) const;
-    // The steps `available` queued bytes can feed now, at most one batch; none while a
-    // non-final call cannot fill a whole batch.
+    // The steps `available` bytes of waiting input can feed now, at most one batch; none while
+    // a non-final call cannot fill a whole batch.
     std::size_t PlanBatch(std::uint64_t available, bool final);
     void CountTaken(std::size_t steps);
     // The state moved on past the batch's steps; returns the frames they need in all.
