@@ -112,6 +112,8 @@ class clResampler {
     // The first `frames` whole frames of `source` after the staged ones.
     void StageFrames(const clAudioBuffer& source, std::size_t frames);
     void StageSilence(std::size_t frames);
+    // Where the next staged frame of a lane's channel goes.
+    double* StagingEnd(Lane& lane, int part);
     // Folded: the batch's input frames into input_.
     std::size_t ReadBatchInput(const clAudioBuffer& taken, std::size_t steps);
     void ReadFrames(const clAudioBuffer& taken, std::size_t firstFrame, std::uint32_t frames,

@@ -139,6 +139,19 @@ struct StreamCursor {
     }
 };
 
+// Where each of `count` outputs from entry s of the tables starts, counted from the first one's
+// start, into at[0 ..]; returns the advance over all of them.
+int WalkSteps(const PolyphaseTable& table, int s, int count, int* at) {
+    const int cycle = static_cast<int>(table.order.size());
+    int advance = 0;
+    for (int k = 0; k < count; ++k) {
+        at[k] = advance;
+        advance += table.step[static_cast<std::size_t>(s)];
+        if (++s == cycle) s = 0;
+    }
+    return advance;
+}
+
 // The spacing at which every order of the table recurs within its cycle (order i is
 // P - (u i mod P): order[t] = order[0] means u t is a multiple of P), or 0 when it does not recur.
 int OrderSpacing(const PolyphaseTable& table) {
@@ -171,13 +184,9 @@ template <int kQuads>
     // holds a whole number of rounds of the O streams.
     std::array<int, kMostInterpolationCycle> at;
     std::array<double*, kMostInterpolationCycle> place;
-    int advance = 0;
-    for (int k = 0, t = s; k < cycle; ++k) {
-        at[static_cast<std::size_t>(k)] = advance;
+    const int advance = WalkSteps(table, s, cycle, at.data());
+    for (int k = 0; k < cycle; ++k)
         place[static_cast<std::size_t>(k)] = out.At(static_cast<std::size_t>(k));
-        advance += table.step[t];
-        if (++t == cycle) t = 0;
-    }
     const std::ptrdiff_t round = cycle / static_cast<int>(out.factor);
     const int taps = table.taps;
     const bool odd = taps % 2 != 0;
@@ -286,12 +295,7 @@ template <int kWidth>
     const int outputs = kFactor * cycle;
     // Each output's first-tap position in a period, from the period's first.
     std::array<int, kFactor * kMostPeriodCycle> at{};
-    int advance = 0;
-    for (int k = 0, t = s; k < outputs; ++k) {
-        at[k] = advance;
-        advance += table.step[t];
-        if (++t == cycle) t = 0;
-    }
+    const int advance = WalkSteps(table, s, outputs, at.data());
     for (; b + at[outputs - 1] < limit; b += advance, p += outputs) {
         const std::int64_t position = offset + b + kFactor * kBias;
         const int firstResidue = static_cast<int>(position % kFactor);

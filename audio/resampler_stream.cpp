@@ -226,8 +226,8 @@ void clResampler::StageFrames(const clAudioBuffer& source, std::size_t frames) {
     const bool direct = reader.Kind() == SampleKind::Float64;
     for (Lane& lane : lanes_) {
         const std::size_t first = static_cast<std::size_t>(lane.firstChannel);
-        double* real = lane.Block(block_, 0) + inputHistory_ + staged_;
-        double* imaginary = lane.Block(block_, 1) + inputHistory_ + staged_;
+        double* real = StagingEnd(lane, 0);
+        double* imaginary = StagingEnd(lane, 1);
         if (direct) {
             SplitDoubles(source.Data(), frames, channels, first, lane.width, real, imaginary);
             continue;
@@ -241,10 +241,14 @@ void clResampler::StageFrames(const clAudioBuffer& source, std::size_t frames) {
     staged_ += frames;
 }
 
+double* clResampler::StagingEnd(Lane& lane, int part) {
+    return lane.Block(block_, part) + inputHistory_ + staged_;
+}
+
 void clResampler::StageSilence(std::size_t frames) {
     for (Lane& lane : lanes_) {
         for (int part = 0; part < lane.width; ++part) {
-            double* at = lane.Block(block_, part) + inputHistory_ + staged_;
+            double* at = StagingEnd(lane, part);
             std::fill(at, at + frames, 0.0);
         }
     }
