@@ -81,6 +81,10 @@ void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
         plain.cbSize = 0;
         outputFormat_.Set(plain);
     }
+    // A compressed input's own width counts coded bits, not samples: LAME gets what the codec
+    // decodes to, as narrowing that to 8 bits would bury quiet passages in quantisation noise.
+    const uint16_t width = clAudioConverter::SampleWidth(inputFormat_);
+    if (width != outputFormat_.Record().wBitsPerSample) outputFormat_.SetBits(width);
     WideString value;
     uint32_t rate = outputFormat_.Record().nSamplesPerSec;
     if (Lookup(parsed, u"freq", value) && ReadInteger(value) != 0)
