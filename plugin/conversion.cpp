@@ -1,4 +1,5 @@
 // One conversion: begin, blocks, end.
+#include <algorithm>
 #include <cstring>
 
 #include "lame/command_line.h"
@@ -127,9 +128,10 @@ bool clEncoder::OutputName(const char16_t* path, WideString& name) {
 
 void clEncoder::HandBackFormat(EncBeginRecord& begin) {
     std::memcpy(hostFormat_.bytes, begin.format->bytes, sizeof hostFormat_.bytes);
-    std::memcpy(hostFormat_.bytes, &outputFormat_.Record(), 16);
-    const uint16_t extra = outputFormat_.Record().cbSize;
-    std::memcpy(hostFormat_.bytes + 16, &extra, sizeof extra);
+    // The whole record, extensible part included: its sub-format and valid bits would otherwise
+    // still name the input's (float, A-law) for the PCM that LAME is fed.
+    const size_t recordBytes = std::min(outputFormat_.RecordBytes(), sizeof hostFormat_.bytes);
+    std::memcpy(hostFormat_.bytes, &outputFormat_.Record(), recordBytes);
     begin.format = &hostFormat_;
 }
 

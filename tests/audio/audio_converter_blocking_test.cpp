@@ -123,6 +123,7 @@ const Case kCases[] = {
     {"all_stages", Format(3, 6, 44100, 32), Format(1, 2, 32000, 32)},
     {"all_stages_to_mono", Format(3, 2, 48000, 64), Format(1, 1, 44100, 32)},
     {"alaw_decoded", Format(6, 2, 8000, 8), Format(1, 2, 8000, 16)},
+    {"mulaw_decoded_mixed_resampled", Format(7, 2, 8000, 8), Format(1, 1, 11025, 16)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, BlockCuts, testing::ValuesIn(kCases),
