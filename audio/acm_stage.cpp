@@ -15,8 +15,8 @@ bool SameTagAndRate(const clWaveFormat& a, const clWaveFormat& b) {
 
 clWaveFormat clAcmStage::DecodedFormat(const clWaveFormat& compressed) {
     const WaveFormatRecord& source = compressed.Record();
-    WaveFormatRecord pcm{kWaveTagPcm, source.nChannels, source.nSamplesPerSec, 0, 0,
-                         kDecodedBits, 0};
+    WaveFormatRecord pcm{
+        kWaveTagPcm, source.nChannels, source.nSamplesPerSec, 0, 0, kDecodedBits, 0};
     clWaveFormat decoded;
     decoded.Set(pcm);
     return decoded;

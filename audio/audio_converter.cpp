@@ -99,8 +99,7 @@ bool clAudioConverter::Process(clAudioBuffer& block, const clWaveFormat& output,
     clAudioBuffer* whole = aligner_.Align(block, final);
     if (whole == nullptr) return false;
     if (!IsCompressed(whole->Format())) return ProcessSamples(*whole, output, final);
-    if (!decoder_.Process(*whole, clAcmStage::DecodedFormat(whole->Format()), final))
-        return false;
+    if (!decoder_.Process(*whole, clAcmStage::DecodedFormat(whole->Format()), final)) return false;
     return ProcessSamples(decoder_.Output(), output, final);
 }
 

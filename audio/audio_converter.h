@@ -21,8 +21,9 @@ class clAudioConverter {
     // False when the chain cannot convert between the formats. The quality flag is accepted for
     // the caller's sake; the chain prepares the same conversion either way.
     bool Configure(const clWaveFormat& input, const clWaveFormat& output, bool quality);
-    // Converts one block (its bytes may be converted in place); final flushes the stages. On
-    // success Output() holds the converted bytes, possibly none, valid until the next call.
+    // Converts one block (its bytes may be converted in place and its valid count cut back to
+    // whole frames); final flushes the stages. On success Output() holds the converted bytes,
+    // possibly none, valid until the next call.
     bool Process(clAudioBuffer& block, const clWaveFormat& output, bool final);
     clAudioBuffer& Output() { return output_; }
     void Reset();

@@ -42,7 +42,8 @@ std::vector<uint8_t> Signal(const clWaveFormat& format) {
     clSampleAccessor samples(format, bytes.data());
     for (uint32_t i = 0; i < frames; ++i) {
         for (uint16_t c = 0; c < r.nChannels; ++c) {
-            const double tone = 0.6 * std::sin(2 * M_PI * (300.0 + 250.0 * c) * i / r.nSamplesPerSec);
+            const double tone =
+                0.6 * std::sin(2 * M_PI * (300.0 + 250.0 * c) * i / r.nSamplesPerSec);
             samples.WriteNormalized(static_cast<size_t>(i) * r.nChannels + c, tone + noise(random));
         }
     }
@@ -78,12 +79,24 @@ std::vector<size_t> RandomPieces(size_t total, unsigned seed) {
     for (size_t at = 0; at < total;) {
         size_t size = 0;
         switch (random() % 6) {
-            case 0: size = 1; break;
-            case 1: size = 0; break;
-            case 2: size = 1 + random() % 17; break;
-            case 3: size = 1001; break;
-            case 4: size = 4099; break;
-            default: size = 1 + random() % 30000; break;
+            case 0:
+                size = 1;
+                break;
+            case 1:
+                size = 0;
+                break;
+            case 2:
+                size = 1 + random() % 17;
+                break;
+            case 3:
+                size = 1001;
+                break;
+            case 4:
+                size = 4099;
+                break;
+            default:
+                size = 1 + random() % 30000;
+                break;
         }
         size = std::min(size, total - at);
         pieces.push_back(size);

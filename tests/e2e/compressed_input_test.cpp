@@ -9,6 +9,7 @@
 
 #include "audio/wave_format.h"
 #include "support/g711.h"
+#include "support/memory_encoding.h"
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
 #include "support/signal.h"
@@ -45,44 +46,6 @@ std::vector<uint8_t> G711Tones(const Law& law, int rate, int frames,
         }
     }
     return codes;
-}
-
-struct Encoded {
-    std::vector<uint8_t> mp3;
-    WaveFormatRecord begin{};                  // what the begin record's format pointer shows
-    std::vector<WaveFormatRecord> blocks;      // what each block record shows at offset 12
-};
-
-// Encodes to memory in blocks of blockBytes, which need not hold whole frames.
-Encoded EncodeToMemory(const HostFormatRecord& hostFormat, const char16_t* settings,
-                       const std::vector<uint8_t>& bytes, size_t blockBytes) {
-    PluginLibrary plugin;
-    Encoded encoded;
-    const EncCreateRecord create{0, 0, 0};
-    void* encoder = plugin.Create(&create);
-    HostFormatRecord format = hostFormat;
-    EncBeginRecord begin{0, u"[memory]", settings, &format};
-    EXPECT_EQ(plugin.BeginConversion(encoder, &begin), 1);
-    std::memcpy(&encoded.begin, begin.format->bytes, sizeof encoded.begin);
-    for (size_t at = 0; at <= bytes.size(); at += blockBytes) {
-        EncBlockRecord block{};
-        std::vector<uint8_t> piece(bytes.begin() + at,
-                                   bytes.begin() + std::min(bytes.size(), at + blockBytes));
-        block.data = piece.empty() ? nullptr : piece.data();
-        block.byteCount = static_cast<uint32_t>(piece.size());
-        block.lastBlock = at + blockBytes > bytes.size() ? 1 : 0;
-        EXPECT_EQ(plugin.EncodeBlock(encoder, &block), 1);
-        if (block.data != nullptr)
-            encoded.mp3.insert(encoded.mp3.end(), block.data, block.data + block.byteCount);
-        WaveFormatRecord shown{};
-        std::memcpy(&shown, &block.formatTag, 16);
-        shown.cbSize = block.cbSize;
-        encoded.blocks.push_back(shown);
-    }
-    int32_t result = 0;
-    EXPECT_EQ(plugin.EndConversion(encoder, 0, &result), 1);
-    plugin.Destroy(encoder);
-    return encoded;
 }
 
 // A sine of known frequency fitted by least squares over the middle half of one channel: its
@@ -124,13 +87,12 @@ TEST_P(G711Input, AQuietToneKeepsTheCodecsOwnQuality) {
     for (uint8_t code : codes) reference.push_back(law.value(code) / 32768.0);
     const ToneFit own = FitTone(reference, tone, rate);
 
-    const Encoded encoded =
-        EncodeToMemory(G711Format(law, 1, rate), u"-V 0", codes, 1001);
+    const Encoded encoded = EncodeToMemory(G711Format(law, 1, rate), u"-V 0", codes, 1001);
     const DecodedAudio audio = DecodeMp3(encoded.mp3);
     ASSERT_TRUE(audio.ok);
     ASSERT_EQ(audio.channels, 1);
-    const ToneFit fit = FitTone(std::vector<double>(audio.samples.begin(), audio.samples.end()),
-                                tone, audio.rate);
+    const ToneFit fit =
+        FitTone(std::vector<double>(audio.samples.begin(), audio.samples.end()), tone, audio.rate);
     EXPECT_NEAR(fit.levelDb, own.levelDb, 0.5) << "G.711 alone: " << own.levelDb << " dB";
     EXPECT_LT(fit.thdnDb, own.thdnDb + 3) << "G.711 alone: " << own.thdnDb << " dB";
 }
@@ -152,10 +114,16 @@ TEST_P(G711Input, ChannelAndRateSettingsConvertIt) {
     const int rate = 8000;
     const std::vector<uint8_t> codes = G711Tones(law, rate, 2 * rate, {440, 1000}, 0.4);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.settings, c.settings + std::char_traits<char16_t>::length(c.settings)));
+        SCOPED_TRACE(
+            std::string(c.settings, c.settings + std::char_traits<char16_t>::length(c.settings)));
         const Encoded encoded = EncodeToMemory(G711Format(law, 2, rate), c.settings, codes, 4099);
-        const WaveFormatRecord fed{kWaveTagPcm, c.channels, c.rate, 2u * c.channels * c.rate,
-                                   static_cast<uint16_t>(2 * c.channels), 16, 0};
+        const WaveFormatRecord fed{kWaveTagPcm,
+                                   c.channels,
+                                   c.rate,
+                                   2u * c.channels * c.rate,
+                                   static_cast<uint16_t>(2 * c.channels),
+                                   16,
+                                   0};
         EXPECT_EQ(std::memcmp(&encoded.begin, &fed, sizeof fed), 0);
         for (const WaveFormatRecord& shown : encoded.blocks)
             ASSERT_EQ(std::memcmp(&shown, &fed, sizeof fed), 0);
