@@ -13,6 +13,15 @@ bool SameTagAndRate(const clWaveFormat& a, const clWaveFormat& b) {
 
 }  // namespace
 
+clWaveFormat clAcmStage::DecodedFormat(const clWaveFormat& compressed) {
+    const WaveFormatRecord& source = compressed.Record();
+    WaveFormatRecord pcm{
+        kWaveTagPcm, source.nChannels, source.nSamplesPerSec, 0, 0, kDecodedBits, 0};
+    clWaveFormat decoded;
+    decoded.Set(pcm);
+    return decoded;
+}
+
 bool clAcmStage::Open(const clWaveFormat& source, const clWaveFormat& target) {
     return OpenAttempt(source, target, false) || OpenAttempt(source, target, true);
 }

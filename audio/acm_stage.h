@@ -6,6 +6,8 @@
 // Conventions: counts are bytes. The first conversion of a stream carries the start flag and the
 // final one the end flag; what does not fill a block after the final call is dropped.
 
+#include <cstdint>
+
 #include "audio/audio_buffer.h"
 #include "audio/byte_queue.h"
 #include "audio/wave_format.h"
@@ -13,6 +15,12 @@
 
 class clAcmStage {
   public:
+    // Codecs decode to 16-bit PCM (G.711 and the ADPCM formats alike): wider output would only
+    // carry zeros, narrower output would lose what the codec keeps.
+    static constexpr std::uint16_t kDecodedBits = 16;
+    // The plain PCM record a compressed source decodes to: its channels and rate, kDecodedBits.
+    static clWaveFormat DecodedFormat(const clWaveFormat& compressed);
+
     // Prepares the conversion from source to target. Equal tags and rates, and PCM to float at
     // one rate, need no stream; otherwise a stream is opened, with 16-bit input when the source
     // is wider or the first attempt fails. False when no stream can be opened.

@@ -26,6 +26,14 @@ bool clAudioConverter::Equal(const clWaveFormat& a, const clWaveFormat& b) {
            x.nSamplesPerSec == y.nSamplesPerSec && x.nChannels == y.nChannels;
 }
 
+bool clAudioConverter::IsCompressed(const clWaveFormat& format) {
+    return !IsSampleLayout(format);
+}
+
+std::uint16_t clAudioConverter::SampleWidth(const clWaveFormat& input) {
+    return IsCompressed(input) ? clAcmStage::kDecodedBits : input.Record().wBitsPerSample;
+}
+
 clWaveFormat clAudioConverter::SampleFormatTarget(const clWaveFormat& input,
                                                   const clWaveFormat& output) {
     clWaveFormat target(input);
@@ -39,6 +47,8 @@ clWaveFormat clAudioConverter::SampleFormatTarget(const clWaveFormat& input,
 }
 
 void clAudioConverter::Reset() {
+    aligner_.Clear();
+    decoder_.Reset();
     mixer_.Reset();
     resampler_.Reset();
     acm_.Reset();
@@ -50,14 +60,12 @@ bool clAudioConverter::Configure(const clWaveFormat& input, const clWaveFormat& 
     outputFormat_ = output;
     Reset();
     if (Equal(input, output)) return true;
-    if (!IsSampleLayout(input)) {
-        // Compressed bytes reach the codec stage as they are, so nothing may change before it.
-        const bool unchanged = input.Record().nChannels == output.Record().nChannels &&
-                               input.Record().nSamplesPerSec == output.Record().nSamplesPerSec;
-        if (!unchanged || !acm_.Open(input, output)) return false;
-        mixerNeedsSetup_ = resamplerNeedsSetup_ = false;
-        return true;
-    }
+    if (!IsCompressed(input)) return ConfigureSamples(input, output);
+    const clWaveFormat decoded = clAcmStage::DecodedFormat(input);
+    return decoder_.Open(input, decoded) && ConfigureSamples(decoded, output);
+}
+
+bool clAudioConverter::ConfigureSamples(const clWaveFormat& input, const clWaveFormat& output) {
     // Stages will run on the samples, and a width without a sample layout would make each of
     // them fail on every block: refuse it now rather than encode silence.
     if (SampleKindOf(input) == SampleKind::None) return false;
@@ -88,8 +96,11 @@ bool clAudioConverter::Process(clAudioBuffer& block, const clWaveFormat& output,
         output_.Borrow(block);
         return true;
     }
-    if (!IsSampleLayout(block.Format())) return ProcessCodec(block, output, final);
-    return ProcessSamples(block, output, final);
+    clAudioBuffer* whole = aligner_.Align(block, final);
+    if (whole == nullptr) return false;
+    if (!IsCompressed(whole->Format())) return ProcessSamples(*whole, output, final);
+    if (!decoder_.Process(*whole, clAcmStage::DecodedFormat(whole->Format()), final)) return false;
+    return ProcessSamples(decoder_.Output(), output, final);
 }
 
 bool clAudioConverter::ProcessSamples(clAudioBuffer& block, const clWaveFormat& output,

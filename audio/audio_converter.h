@@ -3,11 +3,16 @@
 // sample format (width and integer/float), channel count, sample rate, codec stage.
 //
 // Each stage whose input already matches its target passes the block on without copying it.
-// Compressed input (a tag other than integer PCM and float) passes the first three stages
-// untouched: they have no sample layout for it, so only the codec stage may change it.
+// Compressed input (a tag other than integer PCM and float) is decoded first, to the PCM its
+// codec yields, because the other stages have no sample layout for it; the decoded PCM then goes
+// through every stage like PCM from the host. Blocks may be cut anywhere: the stages see whole
+// frames (whole codec blocks), whatever the split, and the last call drops a cut frame.
+#include <cstdint>
+
 #include "audio/acm_stage.h"
 #include "audio/audio_buffer.h"
 #include "audio/channel_mixer.h"
+#include "audio/frame_aligner.h"
 #include "audio/resampler.h"
 #include "audio/wave_format.h"
 
@@ -16,8 +21,9 @@ class clAudioConverter {
     // False when the chain cannot convert between the formats. The quality flag is accepted for
     // the caller's sake; the chain prepares the same conversion either way.
     bool Configure(const clWaveFormat& input, const clWaveFormat& output, bool quality);
-    // Converts one block (its bytes may be converted in place); final flushes the stages. On
-    // success Output() holds the converted bytes, possibly none, valid until the next call.
+    // Converts one block (its bytes may be converted in place and its valid count cut back to
+    // whole frames); final flushes the stages. On success Output() holds the converted bytes,
+    // possibly none, valid until the next call.
     bool Process(clAudioBuffer& block, const clWaveFormat& output, bool final);
     clAudioBuffer& Output() { return output_; }
     void Reset();
@@ -26,8 +32,14 @@ class clAudioConverter {
     static clWaveFormat SampleFormatTarget(const clWaveFormat& input, const clWaveFormat& output);
     // Same tag, bits, rate and channels.
     static bool Equal(const clWaveFormat& a, const clWaveFormat& b);
+    // Neither integer PCM nor float: only a codec can read it.
+    static bool IsCompressed(const clWaveFormat& format);
+    // The width of the samples the stages work on: the input's own, or for compressed input the
+    // decoded PCM's.
+    static std::uint16_t SampleWidth(const clWaveFormat& input);
 
   private:
+    bool ConfigureSamples(const clWaveFormat& input, const clWaveFormat& output);
     bool ProcessSamples(clAudioBuffer& block, const clWaveFormat& output, bool final);
     bool ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output, bool final);
 
@@ -35,6 +47,8 @@ class clAudioConverter {
     clAudioBuffer output_;
     clAudioBuffer sampleFormat_;
     clAudioBuffer codecInput_;
+    clFrameAligner aligner_;
+    clAcmStage decoder_;
     clChannelMixer mixer_;
     clResampler resampler_;
     clAcmStage acm_;

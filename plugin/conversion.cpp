@@ -1,4 +1,5 @@
 // One conversion: begin, blocks, end.
+#include <algorithm>
 #include <cstring>
 
 #include "lame/command_line.h"
@@ -81,6 +82,10 @@ void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
         plain.cbSize = 0;
         outputFormat_.Set(plain);
     }
+    // A compressed input's own width counts coded bits, not samples: LAME gets what the codec
+    // decodes to, as narrowing that to 8 bits would bury quiet passages in quantisation noise.
+    const uint16_t width = clAudioConverter::SampleWidth(inputFormat_);
+    if (width != outputFormat_.Record().wBitsPerSample) outputFormat_.SetBits(width);
     WideString value;
     uint32_t rate = outputFormat_.Record().nSamplesPerSec;
     if (Lookup(parsed, u"freq", value) && ReadInteger(value) != 0)
@@ -123,9 +128,10 @@ bool clEncoder::OutputName(const char16_t* path, WideString& name) {
 
 void clEncoder::HandBackFormat(EncBeginRecord& begin) {
     std::memcpy(hostFormat_.bytes, begin.format->bytes, sizeof hostFormat_.bytes);
-    std::memcpy(hostFormat_.bytes, &outputFormat_.Record(), 16);
-    const uint16_t extra = outputFormat_.Record().cbSize;
-    std::memcpy(hostFormat_.bytes + 16, &extra, sizeof extra);
+    // The whole record, extensible part included: its sub-format and valid bits would otherwise
+    // still name the input's (float, A-law) for the PCM that LAME is fed.
+    const size_t recordBytes = std::min(outputFormat_.RecordBytes(), sizeof hostFormat_.bytes);
+    std::memcpy(hostFormat_.bytes, &outputFormat_.Record(), recordBytes);
     begin.format = &hostFormat_;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/g711.h"
+
 namespace {
 
 clWaveFormat Format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
@@ -27,16 +29,6 @@ clWaveFormat Extensible(uint16_t subTag, uint16_t channels, uint32_t rate, uint1
     return format;
 }
 
-// The G.711 A-law expansion, written out independently of the codec layer.
-int16_t AlawToLinear(uint8_t code) {
-    code ^= 0x55;
-    int value = (code & 0x0F) << 4;
-    const int segment = (code & 0x70) >> 4;
-    value += segment == 0 ? 8 : 0x108;
-    if (segment > 1) value <<= segment - 1;
-    return static_cast<int16_t>((code & 0x80) ? value : -value);
-}
-
 TEST(AudioConverter, ConfigureTable) {
     struct Case {
         const char* what;
@@ -53,8 +45,9 @@ TEST(AudioConverter, ConfigureTable) {
         {"no ratio for 8005 Hz", Format(1, 2, 8005, 16), Format(1, 2, 48000, 16), false},
         {"rate change", Format(1, 2, 44100, 16), Format(1, 2, 48000, 16), true},
         {"A-law decoded", Format(6, 1, 8000, 8), Format(1, 1, 8000, 16), true},
-        {"A-law resampled", Format(6, 1, 8000, 8), Format(1, 1, 16000, 16), false},
-        {"A-law remixed", Format(6, 1, 8000, 8), Format(1, 2, 8000, 16), false},
+        {"A-law resampled", Format(6, 1, 8000, 8), Format(1, 1, 16000, 16), true},
+        {"A-law remixed", Format(6, 2, 8000, 8), Format(1, 1, 8000, 16), true},
+        {"ADPCM, no codec here", Format(2, 1, 8000, 4), Format(1, 1, 16000, 16), false},
         {"20 bits passed through", Format(1, 2, 44100, 20), Format(1, 2, 44100, 20), true},
         {"20 bits resampled", Format(1, 2, 44100, 20), Format(1, 2, 48000, 20), false},
         {"unknown codec", Format(0x55, 2, 44100, 0), Format(1, 2, 44100, 16), false},
@@ -119,7 +112,7 @@ TEST(AudioConverter, TheFinalEmptyBlockFlushesTheRateConverterToTheExactLength) 
     EXPECT_EQ(bytes, 1000u * 48000 / 44100 * 4);
 }
 
-TEST(AudioConverter, CompressedInputReachesTheCodecUntouched) {
+TEST(AudioConverter, CompressedInputIsDecodedTo16Bits) {
     const clWaveFormat in = Format(6, 1, 8000, 8), out = Format(1, 1, 8000, 16);
     clAudioConverter converter;
     ASSERT_TRUE(converter.Configure(in, out, true));
@@ -132,7 +125,7 @@ TEST(AudioConverter, CompressedInputReachesTheCodecUntouched) {
     for (int i = 0; i < 256; ++i) {
         int16_t value;
         std::memcpy(&value, converter.Output().Data() + 2 * i, 2);
-        ASSERT_EQ(value, AlawToLinear(static_cast<uint8_t>(i))) << i;
+        ASSERT_EQ(value, ALawValue(i)) << i;
     }
 }
 

@@ -95,8 +95,8 @@ TEST_F(Faults, FormatsTheChainCannotConvertAreRefusedWithBothDescriptions) {
         const char16_t* settings;
     } cases[] = {
         {PcmFormat(kWaveTagPcm, 9, 44100, 16), u"-V 2"},
-        // Compressed bytes cannot be resampled before they are decoded.
-        {PcmFormat(6, 1, 8000, 8), u"-V 2 -freq=\"16000\""},
+        // ADPCM: the codec layer here decodes G.711 only.
+        {PcmFormat(2, 1, 8000, 4), u"-V 2 -freq=\"16000\""},
         // No sample layout for 20 bits, so no stage can change the rate.
         {PcmFormat(kWaveTagPcm, 2, 44100, 20), u"-V 2 -freq=\"48000\""},
         // A compressed format no codec here decodes.

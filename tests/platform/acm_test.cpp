@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/wave_format.h"
+#include "support/g711.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ WaveFormatRecord Record(std::uint16_t tag, std::uint16_t channels, std::uint32_t
                         std::uint16_t bits) {
     const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
     return WaveFormatRecord{tag, channels, rate, blockAlign * rate, blockAlign, bits, 0};
-}
-
-// The decoded value as G.711 defines it: A-law magnitudes in 13-bit units (steps of 2 from 1 in
-// the first two segments, doubling per segment after), mu-law magnitudes (2m + 33) * 2^e - 33 in
-// 14-bit units, both scaled to 16 bits.
-int ALawValue(int code) {
-    const int e = code ^ 0x55;
-    const int segment = (e >> 4) & 7;
-    const int mantissa = e & 15;
-    const int magnitude = segment == 0 ? 2 * mantissa + 1 : (2 * mantissa + 33) << (segment - 1);
-    return (e & 0x80) ? magnitude * 8 : -magnitude * 8;
-}
-
-int MuLawValue(int code) {
-    const int e = ~code & 0xFF;
-    const int magnitude = ((2 * (e & 15) + 33) << ((e >> 4) & 7)) - 33;
-    return (e & 0x80) ? -magnitude * 4 : magnitude * 4;
 }
 
 AcmStreamHandle Open(const WaveFormatRecord& source, const WaveFormatRecord& target) {
