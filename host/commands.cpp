@@ -117,6 +117,10 @@ int RunEncode(const Plugin& plugin, const Options& options, const Console& conso
         const std::vector<ConversionOutcome> ran = RunBatch(plugin, runnable, settings, options.jobs, board);
         for (size_t k = 0; k < ran.size(); ++k) outcomes[runnableIndex[k]] = ran[k];
     }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const std::string warning = OutcomeWarning(outcomes[i]);
+        if (!warning.empty()) console.err << "enchost: " << jobs[i].input << ": warning: " << warning << '\n';
+    }
     console.out << Summary(jobs, outcomes, settings, os::PeakResidentBytes());
     const bool allOk = std::all_of(outcomes.begin(), outcomes.end(), [](const ConversionOutcome& o) { return o.ok; });
     return allOk ? 0 : kFailure;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host_fixtures.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -114,6 +115,12 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     // Nine channels: more than the plug-in's channel mixer knows.
     ASSERT_TRUE(host_test::WriteSignal(folder / "nine.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 9, 44100, 4410,
                                        host_test::TonePerChannel(44100)));
+    host_test::WriteBytes(folder / "ten.wav", host_test::WavBytes({.channels = 10}));
+    host_test::WriteBytes(folder / "silent_rate.wav", host_test::WavBytes({.rate = 0}));
+    host_test::WriteBytes(folder / "no_channels.wav", host_test::WavBytes({.channels = 0}));
+    host_test::WriteBytes(folder / "header_only.wav", host_test::WavBytes({.frames = 0, .declaredFrames = 250000}));
+    host_test::WriteBytes(folder / "empty.wav", host_test::WavBytes({.frames = 0}));
+    std::filesystem::create_directory(folder / "folder.wav");
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
@@ -128,7 +135,13 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
         {{"encode", good, "-o", good}, "is the input itself"},
         {{"encode", "--memory", good, "-o", good}, "is the input itself"},
         {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
-        {{"encode", folder / "nine.wav"}, "nine.wav: the plug-in refused: Lame Encoder: Error Converting from '"},
+        {{"encode", folder / "nine.wav"}, "nine.wav: has 9 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "ten.wav"}, "ten.wav: has 10 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "no_channels.wav"}, "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
+        {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
+        {{"encode", folder / "header_only.wav"}, "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
+        {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},
     };
     for (const Case& c : cases) {
         const auto run = RunHost(c.arguments);
@@ -140,6 +153,31 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     EXPECT_EQ(host_test::ReadBytes(good), original) << "an input was overwritten";
     EXPECT_FALSE(std::filesystem::exists(folder / "noise.mp3"));
     EXPECT_FALSE(std::filesystem::exists(folder / "nine.mp3")) << "a refused conversion left its empty output";
+    EXPECT_FALSE(std::filesystem::exists(folder / "header_only.mp3")) << "an input without audio left an MP3";
+}
+
+// A file cut short converts what it holds, as sox and ffmpeg do, and says what is missing.
+TEST(EnchostShortInput, CutFileConvertsWhatItHoldsWithOneWarning) {
+    TempFolder folder;
+    const std::string cut = folder / "cut.wav";
+    const std::string whole = folder / "whole.wav";
+    host_test::WriteBytes(cut, host_test::WavBytes({.frames = 44100, .declaredFrames = 132300}));
+    host_test::WriteBytes(whole, host_test::WavBytes({.frames = 44100}));
+    for (const bool memory : {false, true}) {
+        std::vector<std::string> arguments = {"encode", cut, whole};
+        if (memory) arguments.push_back("--memory");
+        const auto run = RunHost(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "enchost: " + cut + ": warning: it ends after 1.0 s of the 3.0 s its header promises (44100 of "
+                                               "132300 frames)\n");
+        EXPECT_TRUE(Contains(run.out, "cut.mp3: 1.0 s")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "; warning: it ends after 1.0 s")) << run.out;
+        EXPECT_EQ(LineCount(run.out), 3u) << run.out;
+        EXPECT_TRUE(Contains(run.out, "2 of 2 files converted (1 with a warning), ")) << run.out;
+        const host_test::Decoded decoded = host_test::DecodeMp3File(folder / "cut.mp3");
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_NEAR(static_cast<double>(decoded.Frames()), 44100, 3 * 1152) << "memory " << memory;
+    }
 }
 
 TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {

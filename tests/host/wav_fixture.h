@@ -1,0 +1,43 @@
+#pragma once
+// WAV files written byte by byte, for headers no encoder would write: a data size that promises
+// more than the file holds, a sample rate of 0, more channels than the plug-in takes.
+#include <cstdint>
+#include <string>
+
+namespace host_test {
+
+inline std::string LittleEndian(uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i) & 0xFF);
+    return text;
+}
+
+struct WavSpec {
+    uint16_t channels = 2;
+    uint32_t rate = 44100;
+    int64_t frames = 4410;         // 16-bit samples actually stored
+    int64_t declaredFrames = -1;   // what the header claims; -1: the stored count
+    bool rf64 = false;
+    bool sizeUnknown = false;      // the data size left at all ones, as a writer on a pipe does
+};
+
+// A plain 16-bit PCM file; in RF64 form the sizes sit in a "ds64" chunk.
+inline std::string WavBytes(const WavSpec& spec) {
+    const uint32_t blockAlign = 2u * spec.channels;
+    std::string data;
+    for (int64_t i = 0; i < spec.frames * spec.channels; ++i) data += LittleEndian(static_cast<uint16_t>((i * 977) % 20000), 2);
+    const uint64_t declared = (spec.declaredFrames < 0 ? spec.frames : spec.declaredFrames) * blockAlign;
+    const std::string fmt = LittleEndian(1, 2) + LittleEndian(spec.channels, 2) + LittleEndian(spec.rate, 4) +
+                            LittleEndian(uint64_t{spec.rate} * blockAlign, 4) + LittleEndian(blockAlign, 2) +
+                            LittleEndian(16, 2);
+    std::string body = "WAVE";
+    if (spec.rf64) {
+        body += "ds64" + LittleEndian(28, 4) + LittleEndian(36 + 28 + declared, 8) + LittleEndian(declared, 8) +
+                LittleEndian(declared / blockAlign, 8) + LittleEndian(0, 4);
+    }
+    body += "fmt " + LittleEndian(fmt.size(), 4) + fmt;
+    body += "data" + LittleEndian(spec.rf64 || spec.sizeUnknown ? 0xFFFFFFFF : declared, 4) + data;
+    return (spec.rf64 ? "RF64" : "RIFF") + LittleEndian(spec.rf64 ? 0xFFFFFFFF : body.size() - data.size() + declared, 4) + body;
+}
+
+}  // namespace host_test
