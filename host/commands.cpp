@@ -10,6 +10,7 @@
 #include "host/os.h"
 #include "host/plugin.h"
 #include "host/summary.h"
+#include "host/version.h"
 
 namespace host {
 namespace {
@@ -150,13 +151,18 @@ int RunEnchost(const std::vector<std::string>& arguments, const Console& console
         console.out << UsageText();
         return 0;
     }
+    if (options.command == Command::Version) {
+        console.out << VersionReport(options.pluginPath);
+        return 0;
+    }
     const std::unique_ptr<Plugin> plugin = LoadPlugin(options, console);
     if (!plugin) return kFailure;
     switch (options.command) {
         case Command::Info: return RunInfo(*plugin, console);
         case Command::Estimate: return RunEstimate(*plugin, options, console);
         case Command::Encode: return RunEncode(*plugin, options, console);
-        case Command::Help: break;
+        case Command::Help:
+        case Command::Version: break;
     }
     return 0;
 }

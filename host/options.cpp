@@ -72,6 +72,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
         commandSeen = true;
         return true;
     }
+    if (name == "--version") {
+        options.command = Command::Version;
+        commandSeen = true;
+        return true;
+    }
     if (name == "--memory") {
         if (inline_) return Fail("--memory takes no value");
         options.memoryOutput = true;
@@ -128,7 +133,7 @@ bool Parser::Positional(const std::string& word) {
 bool Parser::Check() {
     const Options& o = options;
     if (!commandSeen) return Fail("no command given (use encode, info or estimate)");
-    if (o.command == Command::Help) return true;
+    if (o.command == Command::Help || o.command == Command::Version) return true;
     const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.jobs != 1 || !o.outputFile.empty() ||
                             !o.outputFolder.empty() || !o.traceFile.empty() || !o.errorsFile.empty();
     if (o.command != Command::Encode && encodeOnly) return Fail("that option belongs to the encode command");
@@ -179,6 +184,7 @@ std::string UsageText() {
            "  enchost encode [--settings TEXT] [--priority low|idle|high] [--memory] [-j N]\n"
            "                 [-o FILE | --output-dir DIR] [--trace FILE] [--errors FILE] INPUT...\n"
            "  enchost info\n"
+           "  enchost --version   enchost's version, the plug-in's answers and the LAME it runs\n"
            "  enchost estimate [--settings TEXT] --duration SECONDS\n"
            "options for every command:\n"
            "  --plugin PATH   the plug-in to load (else $MP3LAME_PLUGIN, else mp3lame_plugin.so\n"

@@ -6,7 +6,7 @@
 
 namespace host {
 
-enum class Command { Encode, Info, Estimate, Help };
+enum class Command { Encode, Info, Estimate, Help, Version };
 
 struct Options {
     Command command = Command::Help;

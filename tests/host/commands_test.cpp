@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "host_fixtures.h"
 #include "wav_fixture.h"
@@ -104,6 +106,48 @@ TEST(EnchostPlugin, FoundByOptionEnvironmentOrBesideTheProgram) {
     const auto run = RunHost({"info"}, false);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "/nowhere/mp3lame_plugin.so")) << run.err;
+}
+
+// A plug-in folder of its own: the built plug-in linked in, beside a LAME stand-in script.
+std::string PluginBesideLame(const TempFolder& folder, const std::string& script) {
+    std::filesystem::create_symlink(MP3_PLUGIN_PATH, folder / "mp3lame_plugin.so");
+    std::filesystem::create_directory(folder / "mp3 (Lame)");
+    const std::string lame = folder / "mp3 (Lame)/lame";
+    host_test::WriteBytes(lame, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(lame, std::filesystem::perms::owner_all);
+    return folder / "mp3lame_plugin.so";
+}
+
+TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
+    TempFolder standIn, silent;
+    struct Case {
+        const char* name;
+        std::string plugin;
+        std::vector<std::string> lines;  // the start of each line
+    };
+    const Case cases[] = {
+        {"the LAME beside the plug-in, first line only", PluginBesideLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
+         {"enchost " ENCHOST_VERSION, "plug-in " + (standIn / "mp3lame_plugin.so") + ": extension .mp3, MPEG Layer-3",
+          "lame " + (standIn / "mp3 (Lame)/lame") + ": LAME stand-in 9.99"}},
+        {"a LAME that hangs", PluginBesideLame(silent, "exec sleep 60\n"),
+         {"enchost ", "plug-in ", "lame " + (silent / "mp3 (Lame)/lame") + ": (no answer to --version)"}},
+        {"no plug-in: LAME from PATH", "/nowhere/mp3lame_plugin.so",
+         {"enchost ", "plug-in: cannot load the plug-in: /nowhere/mp3lame_plugin.so", "lame /"}},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = RunHost({"--version", "--plugin", c.plugin}, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        std::istringstream out(run.out);
+        std::string line;
+        for (const std::string& expected : c.lines) {
+            ASSERT_TRUE(std::getline(out, line)) << c.name << ": " << run.out;
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << c.name << ": " << line;
+        }
+        EXPECT_FALSE(std::getline(out, line)) << c.name << ": " << run.out;
+    }
 }
 
 TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
