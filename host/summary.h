@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/conversion.h"
+#include "host/settings_check.h"
 
 namespace host {
 
@@ -14,7 +15,8 @@ std::string SizeText(int64_t bytes);       // "812 B", "161.3 kB", "4.12 MB"
 // empty when nothing is amiss.
 std::string OutcomeWarning(const ConversionOutcome& outcome);
 
+// The settings are shown as given and, when the plug-in ignores or changes some, as it reads them.
 std::string Summary(const std::vector<ConversionJob>& jobs, const std::vector<ConversionOutcome>& outcomes,
-                    const ConversionSettings& settings, uint64_t peakResidentBytes);
+                    const ConversionSettings& settings, const SettingsReading& reading, uint64_t peakResidentBytes);
 
 }  // namespace host

@@ -261,3 +261,42 @@ TEST(EnchostUsage, UsageErrorsExitTwoWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the plug-in will ignore is said once, before any file converts, however many files there
+// are; --strict refuses to convert at all.
+TEST(EnchostSettingsWarnings, OncePerItemBeforeConvertingAndRefusedUnderStrict) {
+    TempFolder folder;
+    host_test::WriteBytes(folder / "a.wav", host_test::WavBytes({}));
+    host_test::WriteBytes(folder / "b.wav", host_test::WavBytes({}));
+    const std::vector<std::string> encode = {"encode", "--settings", "-V2 -b 999", "-j", "2", folder / "a.wav", folder / "b.wav"};
+    {
+        const auto run = RunHost(encode);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(LineCount(run.err), 2u) << run.err;
+        EXPECT_EQ(run.err.rfind("enchost: warning: '-V2': the plug-in has no setting 'V2'", 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "\nenchost: warning: '-b 999': 999 kbit/s is not an allowed bit rate")) << run.err;
+        EXPECT_TRUE(Contains(run.out, "settings '-V2 -b 999' read as '-b 160', from")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "2 of 2 files converted, ")) << run.out;
+    }
+    std::filesystem::remove(folder / "a.mp3");
+    std::filesystem::remove(folder / "b.mp3");
+    std::vector<std::string> strict = encode;
+    strict.push_back("--strict");
+    const auto refused = RunHost(strict);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("enchost: error: '-V2': ", 0), 0u) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "\nenchost: error: '-b 999': ")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "\nenchost: --strict refuses settings")) << refused.err;
+    EXPECT_EQ(LineCount(refused.err), 3u) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.mp3"));
+
+    const auto clean = RunHost({"encode", "--strict", "--settings", "-b 192 --abr", folder / "a.wav"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+    EXPECT_TRUE(Contains(clean.out, "settings '-b 192 --abr', from")) << clean.out;
+}
+
+}  // namespace
