@@ -174,6 +174,10 @@ std::string OpenFailure(const std::string& path, const std::optional<WavHeader>&
         if (const std::optional<std::string> problem = LayoutProblem(header->Channels(), header->SampleRate())) return *problem;
     }
     std::string reason = sf_strerror(nullptr);
+    // What libsndfile says of any container whose header gives a rate or channel count of 0.
+    if (reason.find("SF_INFO struct incomplete") != std::string::npos) {
+        return "its header gives no usable sample rate or channel count";
+    }
     // A failed system call is worded "System error : <reason>."; the reason is enough.
     const std::string prefix = "System error : ";
     if (reason.rfind(prefix, 0) == 0) reason = reason.substr(prefix.size());

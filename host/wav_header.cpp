@@ -6,6 +6,10 @@ namespace host {
 namespace {
 
 constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;  // RF64: the real size is in the "ds64" chunk
+// Writers that cannot seek back to the header leave a mark instead of the size: all ones, or
+// sox's "unspecified" size.
+constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
+constexpr uint32_t kSizeUnspecified = 0x7FFFF000;
 constexpr uint32_t kMaxFormatChunk = 4096;
 
 uint64_t Little(const char* bytes, int count) {
@@ -42,8 +46,7 @@ std::optional<WavHeader> ReadWavHeader(std::istream& in) {
         if (format && std::memcmp(chunk, "data", 4) == 0) {
             if (rf64 && size == kSizeInDs64) {
                 dataBytes = ds64DataBytes;
-            } else if (size != kSizeInDs64) {
-                // A writer that could not seek back leaves the size at all ones: unknown.
+            } else if (size != kSizeUnknown && size != kSizeUnspecified) {
                 dataBytes = size;
             }
             break;

@@ -305,7 +305,8 @@ TEST(ShortInput, FramesHeldAndFramesPromisedAreTold) {
         {"WAV with a half frame at the cut", host_test::WavBytes({.frames = 1000, .declaredFrames = 3000}) + "x", 1000, 3000},
         {"WAV complete", host_test::WavBytes({.frames = 1000}), 1000, 1000},
         {"RF64 complete", host_test::WavBytes({.frames = 1000, .rf64 = true}), 1000, 1000},
-        {"data size unknown", host_test::WavBytes({.frames = 1000, .sizeUnknown = true}), 1000, 1000},
+        {"data size unknown", host_test::WavBytes({.frames = 1000, .sizeMark = 0xFFFFFFFF}), 1000, 1000},
+        {"sox's unspecified data size", host_test::WavBytes({.frames = 1000, .sizeMark = 0x7FFFF000}), 1000, 1000},
         {"libsndfile's WAV cut", written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "w.wav", 44 + 4 * 20000), 20000, 30000},
         {"libsndfile's extensible float cut", written(SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, "x.wav", 4000), -1, 30000},
     };

@@ -165,6 +165,9 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     host_test::WriteBytes(folder / "header_only.wav", host_test::WavBytes({.frames = 0, .declaredFrames = 250000}));
     host_test::WriteBytes(folder / "empty.wav", host_test::WavBytes({.frames = 0}));
     std::filesystem::create_directory(folder / "folder.wav");
+    // A Sun/NeXT header at 0 Hz: data offset, size, 16-bit PCM, rate, channels (big-endian).
+    host_test::WriteBytes(folder / "silent_rate.au", std::string(".snd\0\0\0\x18\0\0\0\x08\0\0\0\x03\0\0\0\0\0\0\0\x02", 24) +
+                                                        std::string(8, '\x01'));
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
@@ -184,6 +187,7 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
         {{"encode", folder / "no_channels.wav"}, "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
         {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
+        {{"encode", folder / "silent_rate.au"}, "silent_rate.au: its header gives no usable sample rate or channel count\n"},
         {{"encode", folder / "header_only.wav"}, "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
         {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},
     };

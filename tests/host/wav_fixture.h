@@ -18,7 +18,7 @@ struct WavSpec {
     int64_t frames = 4410;         // 16-bit samples actually stored
     int64_t declaredFrames = -1;   // what the header claims; -1: the stored count
     bool rf64 = false;
-    bool sizeUnknown = false;      // the data size left at all ones, as a writer on a pipe does
+    uint32_t sizeMark = 0;         // instead of the data size, as a writer on a pipe leaves it
 };
 
 // A plain 16-bit PCM file; in RF64 form the sizes sit in a "ds64" chunk.
@@ -36,7 +36,7 @@ inline std::string WavBytes(const WavSpec& spec) {
                 LittleEndian(declared / blockAlign, 8) + LittleEndian(0, 4);
     }
     body += "fmt " + LittleEndian(fmt.size(), 4) + fmt;
-    body += "data" + LittleEndian(spec.rf64 || spec.sizeUnknown ? 0xFFFFFFFF : declared, 4) + data;
+    body += "data" + LittleEndian(spec.rf64 ? 0xFFFFFFFF : spec.sizeMark != 0 ? spec.sizeMark : declared, 4) + data;
     return (spec.rf64 ? "RF64" : "RIFF") + LittleEndian(spec.rf64 ? 0xFFFFFFFF : body.size() - data.size() + declared, 4) + body;
 }
 
