@@ -85,6 +85,8 @@ private:
     void ReadRate(const Pair& pair);
     void ReadChannels(const Pair& pair);
     void ReadUnknown(const Pair& pair);
+    // What the user may have meant by a name the plug-in does not know.
+    std::string Hint(const Pair& pair, const NameRule* slip) const;
     // The item as the user wrote it: its dash or dashes, name and value.
     std::string Written(const std::string& name, const std::string& value) const;
     std::string Written(const Pair& pair) const { return Written(pair.name, pair.value); }
@@ -184,30 +186,27 @@ void Reader::ReadChannels(const Pair& pair) {
 }
 
 void Reader::ReadUnknown(const Pair& pair) {
-    std::string line = "'" + Written(pair) + "': the plug-in has no setting '" + pair.name + "' and ignores it";
     const NameRule* slip = CaseSlip(pair.name);
-    // "-V2" parses as a name "V2" without a value.
-    const NameRule* glued = nullptr;
-    for (const NameRule& rule : kRules) {
-        const size_t length = std::string(rule.name).size();
-        if (pair.value.empty() && pair.name.size() > length && pair.name.compare(0, length, rule.name) == 0 &&
-            std::isdigit(static_cast<unsigned char>(pair.name[length])) && TakesNumber(rule.kind)) {
-            glued = &rule;
-        }
-    }
     if (slip != nullptr && std::string(slip->name) == "freeformat") {
         // The bit-rate check asks for the name ignoring case; the LAME option is written only exactly.
         Keep(pair.name, "");
-        line = "'" + Written(pair) + "' lifts the bit-rate check but is not passed to LAME (names are case-sensitive: 'freeformat')";
-    } else if (slip != nullptr) {
-        line += " (names are case-sensitive: '" + std::string(slip->name) + "')";
-    } else if (glued != nullptr) {
-        const size_t length = std::string(glued->name).size();
-        line += " (write '" + Written(glued->name, pair.name.substr(length)) + "')";
-    } else {
-        line += " (options of LAME itself go in --extracli=\"...\")";
+        return Warn("'" + Written(pair) +
+                    "' lifts the bit-rate check but is not passed to LAME (names are case-sensitive: 'freeformat')");
     }
-    Warn(line);
+    Warn("'" + Written(pair) + "': the plug-in has no setting '" + pair.name + "' and ignores it (" + Hint(pair, slip) + ")");
+}
+
+std::string Reader::Hint(const Pair& pair, const NameRule* slip) const {
+    if (slip != nullptr) return "names are case-sensitive: '" + std::string(slip->name) + "'";
+    // "-V2" parses as a name "V2" without a value.
+    for (const NameRule& rule : kRules) {
+        const std::string name = rule.name;
+        if (TakesNumber(rule.kind) && pair.value.empty() && pair.name.size() > name.size() &&
+            pair.name.compare(0, name.size(), name) == 0 && std::isdigit(static_cast<unsigned char>(pair.name[name.size()]))) {
+            return "write '" + Written(name, pair.name.substr(name.size())) + "'";
+        }
+    }
+    return "options of LAME itself go in --extracli=\"...\"";
 }
 
 bool Reader::FirstOf(const NameRule& rule, const Pair& pair) {
