@@ -2,9 +2,14 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include "host/wav_header.h"
 
 namespace host {
 namespace {
@@ -139,15 +144,50 @@ private:
     std::vector<double> doubles_;
 };
 
-std::optional<HostFormat> OwnWavRecord(const std::string& path, const SF_INFO& info) {
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAVEX &&
-        (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RF64) {
-        return std::nullopt;
-    }
+// The plug-in's channel mixer takes 1 to 8 channels.
+constexpr int kMaxChannels = 8;
+
+bool IsWavFamily(const SF_INFO& info) {
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
+}
+
+std::optional<WavHeader> WavHeaderOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::optional<std::string> chunk = ReadWavFormatChunk(in);
-    if (!chunk) return std::nullopt;
-    std::optional<HostFormat> format = PassThroughFormat(*chunk);
+    return ReadWavHeader(in);
+}
+
+// What makes a layout unconvertible, said the way a user would check it.
+std::optional<std::string> LayoutProblem(int64_t channels, int64_t rate) {
+    if (channels < 1 || channels > kMaxChannels) {
+        return "has " + std::to_string(channels) + " channels; 1 to " + std::to_string(kMaxChannels) + " are supported";
+    }
+    if (rate <= 0) return "its sample rate is " + std::to_string(rate) + " Hz";
+    return std::nullopt;
+}
+
+std::string OpenFailure(const std::string& path, const std::optional<WavHeader>& header) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return "is a directory";
+    // libsndfile words a header it refuses in its own terms ("SF_INFO struct incomplete").
+    if (header) {
+        if (const std::optional<std::string> problem = LayoutProblem(header->Channels(), header->SampleRate())) return *problem;
+    }
+    std::string reason = sf_strerror(nullptr);
+    // What libsndfile says of any container whose header gives a rate or channel count of 0.
+    if (reason.find("SF_INFO struct incomplete") != std::string::npos) {
+        return "its header gives no usable sample rate or channel count";
+    }
+    // A failed system call is worded "System error : <reason>."; the reason is enough.
+    const std::string prefix = "System error : ";
+    if (reason.rfind(prefix, 0) == 0) reason = reason.substr(prefix.size());
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return "cannot read the input: " + reason;
+}
+
+std::optional<HostFormat> OwnWavRecord(const std::optional<WavHeader>& header, const SF_INFO& info) {
+    if (!header || !IsWavFamily(info)) return std::nullopt;
+    std::optional<HostFormat> format = PassThroughFormat(header->formatChunk);
     // Only when libsndfile reads the same layout are its stored bytes the ones the record describes.
     if (!format || format->Channels() != info.channels || static_cast<int>(format->SampleRate()) != info.samplerate) {
         return std::nullopt;
@@ -155,32 +195,55 @@ std::optional<HostFormat> OwnWavRecord(const std::string& path, const SF_INFO& i
     return format;
 }
 
+// The frames the header declares: for WAV the data chunk's size in whole frames, when the
+// samples are of a fixed size; else libsndfile's count, which other containers take from
+// their header.
+int64_t DeclaredFrames(const std::optional<WavHeader>& header, const SF_INFO& info, int64_t frames) {
+    if (!header || !IsWavFamily(info) || !header->dataBytes) return frames;
+    const std::optional<HostFormat> stored = PassThroughFormat(header->formatChunk);
+    if (!stored) return frames;
+    return static_cast<int64_t>(std::min<uint64_t>(*header->dataBytes / stored->BlockAlign(), INT64_MAX));
+}
+
+std::string Seconds(int64_t frames, int rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(frames) / rate);
+    return text;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::string* error) {
+    const std::optional<WavHeader> header = WavHeaderOf(path);
     SF_INFO info{};
     SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
-        *error = sf_strerror(nullptr);
-        // libsndfile words a failed open as "System error : <reason>."; the reason is enough.
-        const std::string prefix = "System error : ";
-        if (error->rfind(prefix, 0) == 0) *error = error->substr(prefix.size());
-        if (!error->empty() && error->back() == '.') error->pop_back();
+        *error = OpenFailure(path, header);
         return nullptr;
     }
-    if (info.channels <= 0 || info.channels > 0xFFFF || info.samplerate <= 0) {
-        *error = "no usable channel count or sample rate";
+    if (const std::optional<std::string> problem = LayoutProblem(info.channels, info.samplerate)) {
+        *error = *problem;
         return nullptr;
     }
     // libsndfile reports an unknown length as a huge count.
     const int64_t frames = info.frames >= 0 && info.frames < (int64_t{1} << 60) ? info.frames : -1;
-    if (const std::optional<HostFormat> own = OwnWavRecord(path, info)) {
-        return std::make_unique<RawSource>(std::move(file), *own, frames);
+    const int64_t promised = DeclaredFrames(header, info, frames);
+    if (frames == 0) {
+        *error = promised > 0 ? "holds no audio, though its header promises " + Seconds(promised, info.samplerate)
+                              : "holds no audio";
+        return nullptr;
     }
-    const Layout layout = NearestLayout(info.format & SF_FORMAT_SUBMASK);
-    const HostFormat format = MakeLayout(layout.kind, layout.bits, static_cast<uint16_t>(info.channels),
-                                         static_cast<uint32_t>(info.samplerate));
-    return std::make_unique<DecodedSource>(std::move(file), format, layout.packing, frames);
+    std::unique_ptr<AudioSource> source;
+    if (const std::optional<HostFormat> own = OwnWavRecord(header, info)) {
+        source = std::make_unique<RawSource>(std::move(file), *own, frames);
+    } else {
+        const Layout layout = NearestLayout(info.format & SF_FORMAT_SUBMASK);
+        const HostFormat format = MakeLayout(layout.kind, layout.bits, static_cast<uint16_t>(info.channels),
+                                             static_cast<uint32_t>(info.samplerate));
+        source = std::make_unique<DecodedSource>(std::move(file), format, layout.packing, frames);
+    }
+    source->promisedFrames_ = promised;
+    return source;
 }
 
 }  // namespace host

@@ -9,7 +9,9 @@
 #include "host/options.h"
 #include "host/os.h"
 #include "host/plugin.h"
+#include "host/settings_check.h"
 #include "host/summary.h"
+#include "host/version.h"
 
 namespace host {
 namespace {
@@ -81,7 +83,17 @@ std::vector<ConversionJob> PlanJobs(const Options& options, const std::string& e
     return jobs;
 }
 
-int RunEncode(const Plugin& plugin, const Options& options, const Console& console) {
+// The settings' warnings, before anything converts; false when --strict makes them refuse.
+bool ReportSettings(const SettingsReading& reading, bool strict, const Console& console) {
+    for (const std::string& warning : reading.warnings) {
+        console.err << "enchost: " << (strict ? "error: " : "warning: ") << warning << '\n';
+    }
+    if (!strict || reading.warnings.empty()) return true;
+    console.err << "enchost: --strict refuses settings the plug-in would ignore or change; nothing was converted\n";
+    return false;
+}
+
+int RunEncode(const Plugin& plugin, const Options& options, const SettingsReading& reading, const Console& console) {
     os::FileDescriptor trace, errors;
     if (!OpenLogs(options, console, trace, errors)) return kFailure;
     std::string extension = ".mp3";
@@ -117,7 +129,11 @@ int RunEncode(const Plugin& plugin, const Options& options, const Console& conso
         const std::vector<ConversionOutcome> ran = RunBatch(plugin, runnable, settings, options.jobs, board);
         for (size_t k = 0; k < ran.size(); ++k) outcomes[runnableIndex[k]] = ran[k];
     }
-    console.out << Summary(jobs, outcomes, settings, os::PeakResidentBytes());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const std::string warning = OutcomeWarning(outcomes[i]);
+        if (!warning.empty()) console.err << "enchost: " << jobs[i].input << ": warning: " << warning << '\n';
+    }
+    console.out << Summary(jobs, outcomes, settings, reading, os::PeakResidentBytes());
     const bool allOk = std::all_of(outcomes.begin(), outcomes.end(), [](const ConversionOutcome& o) { return o.ok; });
     return allOk ? 0 : kFailure;
 }
@@ -146,13 +162,21 @@ int RunEnchost(const std::vector<std::string>& arguments, const Console& console
         console.out << UsageText();
         return 0;
     }
+    if (options.command == Command::Version) {
+        console.out << VersionReport(options.pluginPath);
+        return 0;
+    }
+    const SettingsReading reading =
+        options.command == Command::Encode ? ReadSettingsAsPluginDoes(options.settings) : SettingsReading{};
+    if (!ReportSettings(reading, options.strict, console)) return kUsage;
     const std::unique_ptr<Plugin> plugin = LoadPlugin(options, console);
     if (!plugin) return kFailure;
     switch (options.command) {
         case Command::Info: return RunInfo(*plugin, console);
         case Command::Estimate: return RunEstimate(*plugin, options, console);
-        case Command::Encode: return RunEncode(*plugin, options, console);
-        case Command::Help: break;
+        case Command::Encode: return RunEncode(*plugin, options, reading, console);
+        case Command::Help:
+        case Command::Version: break;
     }
     return 0;
 }

@@ -112,7 +112,8 @@ private:
 bool Converter::Convert() {
     std::string reason;
     source_ = AudioSource::Open(job_.input, &reason);
-    if (!source_) return Fail("cannot read the input: " + reason);
+    if (!source_) return Fail(reason);
+    outcome_.promisedFrames = source_->PromisedFrames();
     outcome_.sourceFormat = source_->Format().Describe();
     outcome_.passThrough = source_->IsPassThrough();
     outcome_.sampleRate = source_->Format().SampleRate();

@@ -31,6 +31,7 @@ struct ConversionOutcome {
     bool passThrough = false;  // the WAV file's own record and bytes
     std::string fedFormat;     // what the plug-in feeds LAME (memory output only)
     int64_t frames = 0;
+    int64_t promisedFrames = -1;  // what the input's header declares, -1 when unknown
     uint32_t sampleRate = 0;
     double wallSeconds = 0;
     int64_t outputBytes = 0;

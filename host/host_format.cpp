@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/wav_header.h"
+
 namespace host {
 namespace {
 
@@ -18,12 +20,6 @@ void PutWord(HostFormat& format, size_t offset, uint32_t value) {
 void PutLong(HostFormat& format, size_t offset, uint32_t value) {
     PutWord(format, offset, value & 0xFFFF);
     PutWord(format, offset + 2, value >> 16);
-}
-
-uint32_t LittleLong(const char* bytes) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[i]);
-    return value;
 }
 
 bool WidthFits(uint16_t tag, uint16_t bits) {
@@ -111,23 +107,9 @@ HostFormat MakeLayout(SampleKind kind, uint16_t bits, uint16_t channels, uint32_
 }
 
 std::optional<std::string> ReadWavFormatChunk(std::istream& in) {
-    char header[12];
-    if (!in.read(header, sizeof header)) return std::nullopt;
-    const bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
-    if (!riff || std::memcmp(header + 8, "WAVE", 4) != 0) return std::nullopt;
-    char chunk[8];
-    while (in.read(chunk, sizeof chunk)) {
-        const uint32_t size = LittleLong(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16 || size > 4096) return std::nullopt;
-            std::string bytes(size, '\0');
-            if (!in.read(bytes.data(), size)) return std::nullopt;
-            return bytes;
-        }
-        // Chunks are padded to an even length.
-        if (!in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur)) return std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<WavHeader> header = ReadWavHeader(in);
+    if (!header) return std::nullopt;
+    return header->formatChunk;
 }
 
 std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk) {

@@ -72,9 +72,14 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
         commandSeen = true;
         return true;
     }
-    if (name == "--memory") {
-        if (inline_) return Fail("--memory takes no value");
-        options.memoryOutput = true;
+    if (name == "--version") {
+        options.command = Command::Version;
+        commandSeen = true;
+        return true;
+    }
+    if (name == "--memory" || name == "--strict") {
+        if (inline_) return Fail(name + " takes no value");
+        (name == "--memory" ? options.memoryOutput : options.strict) = true;
         return true;
     }
     struct Target {
@@ -128,8 +133,8 @@ bool Parser::Positional(const std::string& word) {
 bool Parser::Check() {
     const Options& o = options;
     if (!commandSeen) return Fail("no command given (use encode, info or estimate)");
-    if (o.command == Command::Help) return true;
-    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.jobs != 1 || !o.outputFile.empty() ||
+    if (o.command == Command::Help || o.command == Command::Version) return true;
+    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || o.jobs != 1 || !o.outputFile.empty() ||
                             !o.outputFolder.empty() || !o.traceFile.empty() || !o.errorsFile.empty();
     if (o.command != Command::Encode && encodeOnly) return Fail("that option belongs to the encode command");
     if (o.command != Command::Encode && !o.inputs.empty()) return Fail("unexpected argument '" + o.inputs.front() + "'");
@@ -176,9 +181,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "usage:\n"
-           "  enchost encode [--settings TEXT] [--priority low|idle|high] [--memory] [-j N]\n"
+           "  enchost encode [--settings TEXT] [--strict] [--priority low|idle|high] [--memory] [-j N]\n"
            "                 [-o FILE | --output-dir DIR] [--trace FILE] [--errors FILE] INPUT...\n"
            "  enchost info\n"
+           "  enchost --version   enchost's version, the plug-in's answers and the LAME it runs\n"
            "  enchost estimate [--settings TEXT] --duration SECONDS\n"
            "options for every command:\n"
            "  --plugin PATH   the plug-in to load (else $MP3LAME_PLUGIN, else mp3lame_plugin.so\n"
@@ -186,6 +192,7 @@ std::string UsageText() {
            "encode:\n"
            "  --settings TEXT the plug-in's settings string, e.g. \"-V 2\" or \"-b 192 -freq=\\\"48000\\\"\"\n"
            "  --memory        let the plug-in hand the MP3 stream back instead of writing the file\n"
+           "  --strict        refuse settings the plug-in would ignore or change (else a warning)\n"
            "  -j N            convert N files at once\n"
            "  -o FILE         the output of a single input (default: the input's name with .mp3)\n"
            "  --output-dir DIR  write every output into DIR\n"

@@ -6,7 +6,7 @@
 
 namespace host {
 
-enum class Command { Encode, Info, Estimate, Help };
+enum class Command { Encode, Info, Estimate, Help, Version };
 
 struct Options {
     Command command = Command::Help;
@@ -16,6 +16,7 @@ struct Options {
     // encode
     std::string priority;  // "low", "idle", "high" or empty for normal
     bool memoryOutput = false;
+    bool strict = false;  // settings the plug-in would ignore or change are a usage error
     int jobs = 1;
     std::string outputFile;    // -o, one input only
     std::string outputFolder;  // --output-dir

@@ -12,18 +12,36 @@ std::string Printf(const char* format, double value) {
     return text;
 }
 
-std::string FileLine(const ConversionJob& job, const ConversionOutcome& outcome, const ConversionSettings& settings) {
+std::string SettingsText(const ConversionSettings& settings, const SettingsReading& reading) {
+    std::string text = "settings '" + settings.settings + "'";
+    if (!reading.warnings.empty()) text += " read as '" + reading.applied + "'";
+    const std::string& applied = reading.warnings.empty() ? settings.settings : reading.applied;
+    return text + (applied.empty() ? " (plug-in default)" : "");
+}
+
+std::string FileLine(const ConversionJob& job, const ConversionOutcome& outcome, const ConversionSettings& settings,
+                     const SettingsReading& reading) {
     if (!outcome.ok) return job.input + ": failed: " + outcome.error;
     std::string line = job.input + " -> " + job.output + ": " + DurationText(outcome.AudioSeconds());
     if (outcome.wallSeconds > 0) line += Printf(" at %.1fx real time", outcome.AudioSeconds() / outcome.wallSeconds);
     line += ", " + SizeText(outcome.outputBytes);
-    line += ", settings '" + settings.settings + "'" + (settings.settings.empty() ? " (plug-in default)" : "");
+    line += ", " + SettingsText(settings, reading);
     line += ", from " + outcome.sourceFormat + (outcome.passThrough ? " (as stored)" : " (decoded)");
     if (settings.memoryOutput) line += ", memory output" + (outcome.fedFormat.empty() ? "" : " fed " + outcome.fedFormat);
+    const std::string warning = OutcomeWarning(outcome);
+    if (!warning.empty()) line += "; warning: " + warning;
     return line;
 }
 
 }  // namespace
+
+std::string OutcomeWarning(const ConversionOutcome& outcome) {
+    if (!outcome.ok || outcome.promisedFrames <= outcome.frames || outcome.sampleRate == 0) return {};
+    const double rate = outcome.sampleRate;
+    return "it ends after " + DurationText(static_cast<double>(outcome.frames) / rate) + " of the " +
+           DurationText(static_cast<double>(outcome.promisedFrames) / rate) + " its header promises (" +
+           std::to_string(outcome.frames) + " of " + std::to_string(outcome.promisedFrames) + " frames)";
+}
 
 std::string DurationText(double seconds) {
     if (seconds < 60) return Printf("%.1f s", seconds);
@@ -47,15 +65,17 @@ std::string SizeText(int64_t bytes) {
 }
 
 std::string Summary(const std::vector<ConversionJob>& jobs, const std::vector<ConversionOutcome>& outcomes,
-                    const ConversionSettings& settings, uint64_t peakResidentBytes) {
+                    const ConversionSettings& settings, const SettingsReading& reading, uint64_t peakResidentBytes) {
     std::string text;
     size_t converted = 0;
+    size_t warned = 0;
     for (size_t i = 0; i < jobs.size() && i < outcomes.size(); ++i) {
-        text += FileLine(jobs[i], outcomes[i], settings) + "\n";
+        text += FileLine(jobs[i], outcomes[i], settings, reading) + "\n";
         converted += outcomes[i].ok ? 1 : 0;
+        warned += OutcomeWarning(outcomes[i]).empty() ? 0 : 1;
     }
     text += std::to_string(converted) + " of " + std::to_string(jobs.size()) + " file" + (jobs.size() == 1 ? "" : "s") +
-            " converted, peak memory of enchost " + Printf("%.1f MB", static_cast<double>(peakResidentBytes) / 1e6) + "\n";
+            " converted" + (warned > 0 ? " (" + std::to_string(warned) + " with a warning)" : "") + ", peak memory of enchost " + Printf("%.1f MB", static_cast<double>(peakResidentBytes) / 1e6) + "\n";
     return text;
 }
 

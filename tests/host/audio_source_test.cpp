@@ -9,6 +9,7 @@
 
 #include "host/host_format.h"
 #include "host_fixtures.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -276,6 +277,53 @@ TEST(WavFormatChunk, FoundBehindOddSizedChunksAndOnlyInWaveFiles) {
         if (chunk) {
             EXPECT_EQ(*chunk, fmt) << c.name;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// libsndfile counts only the frames a file holds; the header's promise is read separately, so
+// that a file cut short can be told from a short one.
+TEST(ShortInput, FramesHeldAndFramesPromisedAreTold) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int64_t frames;  // -1: whatever the cut leaves, fewer than promised
+        int64_t promised;
+    };
+    auto written = [&](int format, const char* name, size_t keepBytes) {
+        const std::string path = folder / name;
+        EXPECT_TRUE(host_test::WriteSignal(path, format, 2, 44100, 30000, host_test::TonePerChannel(44100)));
+        return host_test::ReadBytes(path).substr(0, keepBytes);
+    };
+    const Case cases[] = {
+        {"WAV cut mid-data", host_test::WavBytes({.frames = 1000, .declaredFrames = 3000}), 1000, 3000},
+        {"RF64 cut mid-data", host_test::WavBytes({.frames = 1000, .declaredFrames = 3000, .rf64 = true}), 1000, 3000},
+        {"WAV with a half frame at the cut", host_test::WavBytes({.frames = 1000, .declaredFrames = 3000}) + "x", 1000, 3000},
+        {"WAV complete", host_test::WavBytes({.frames = 1000}), 1000, 1000},
+        {"RF64 complete", host_test::WavBytes({.frames = 1000, .rf64 = true}), 1000, 1000},
+        {"data size unknown", host_test::WavBytes({.frames = 1000, .sizeMark = 0xFFFFFFFF}), 1000, 1000},
+        {"sox's unspecified data size", host_test::WavBytes({.frames = 1000, .sizeMark = 0x7FFFF000}), 1000, 1000},
+        {"libsndfile's WAV cut", written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "w.wav", 44 + 4 * 20000), 20000, 30000},
+        {"libsndfile's extensible float cut", written(SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, "x.wav", 4000), -1, 30000},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / "in.wav";
+        host_test::WriteBytes(path, c.bytes);
+        std::string error;
+        const auto source = AudioSource::Open(path, &error);
+        ASSERT_TRUE(source) << c.name << ": " << error;
+        const int64_t held = static_cast<int64_t>(ReadAll(*source, 700).size() / source->Format().BlockAlign());
+        if (c.frames >= 0) {
+            EXPECT_EQ(held, c.frames) << c.name;
+        } else {
+            EXPECT_LT(held, c.promised) << c.name;
+        }
+        EXPECT_EQ(source->Frames(), held) << c.name;
+        EXPECT_EQ(source->PromisedFrames(), c.promised) << c.name;
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "host_fixtures.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -105,6 +108,48 @@ TEST(EnchostPlugin, FoundByOptionEnvironmentOrBesideTheProgram) {
     EXPECT_TRUE(Contains(run.err, "/nowhere/mp3lame_plugin.so")) << run.err;
 }
 
+// A plug-in folder of its own: the built plug-in linked in, beside a LAME stand-in script.
+std::string PluginBesideLame(const TempFolder& folder, const std::string& script) {
+    std::filesystem::create_symlink(MP3_PLUGIN_PATH, folder / "mp3lame_plugin.so");
+    std::filesystem::create_directory(folder / "mp3 (Lame)");
+    const std::string lame = folder / "mp3 (Lame)/lame";
+    host_test::WriteBytes(lame, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(lame, std::filesystem::perms::owner_all);
+    return folder / "mp3lame_plugin.so";
+}
+
+TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
+    TempFolder standIn, silent;
+    struct Case {
+        const char* name;
+        std::string plugin;
+        std::vector<std::string> lines;  // the start of each line
+    };
+    const Case cases[] = {
+        {"the LAME beside the plug-in, first line only", PluginBesideLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
+         {"enchost " ENCHOST_VERSION, "plug-in " + (standIn / "mp3lame_plugin.so") + ": extension .mp3, MPEG Layer-3",
+          "lame " + (standIn / "mp3 (Lame)/lame") + ": LAME stand-in 9.99"}},
+        {"a LAME that hangs", PluginBesideLame(silent, "exec sleep 60\n"),
+         {"enchost ", "plug-in ", "lame " + (silent / "mp3 (Lame)/lame") + ": (no answer to --version)"}},
+        {"no plug-in: LAME from PATH", "/nowhere/mp3lame_plugin.so",
+         {"enchost ", "plug-in: cannot load the plug-in: /nowhere/mp3lame_plugin.so", "lame /"}},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = RunHost({"--version", "--plugin", c.plugin}, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        std::istringstream out(run.out);
+        std::string line;
+        for (const std::string& expected : c.lines) {
+            ASSERT_TRUE(std::getline(out, line)) << c.name << ": " << run.out;
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << c.name << ": " << line;
+        }
+        EXPECT_FALSE(std::getline(out, line)) << c.name << ": " << run.out;
+    }
+}
+
 TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     TempFolder folder;
     const std::string good = folder / "good.wav";
@@ -114,6 +159,15 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     // Nine channels: more than the plug-in's channel mixer knows.
     ASSERT_TRUE(host_test::WriteSignal(folder / "nine.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 9, 44100, 4410,
                                        host_test::TonePerChannel(44100)));
+    host_test::WriteBytes(folder / "ten.wav", host_test::WavBytes({.channels = 10}));
+    host_test::WriteBytes(folder / "silent_rate.wav", host_test::WavBytes({.rate = 0}));
+    host_test::WriteBytes(folder / "no_channels.wav", host_test::WavBytes({.channels = 0}));
+    host_test::WriteBytes(folder / "header_only.wav", host_test::WavBytes({.frames = 0, .declaredFrames = 250000}));
+    host_test::WriteBytes(folder / "empty.wav", host_test::WavBytes({.frames = 0}));
+    std::filesystem::create_directory(folder / "folder.wav");
+    // A Sun/NeXT header at 0 Hz: data offset, size, 16-bit PCM, rate, channels (big-endian).
+    host_test::WriteBytes(folder / "silent_rate.au", std::string(".snd\0\0\0\x18\0\0\0\x08\0\0\0\x03\0\0\0\0\0\0\0\x02", 24) +
+                                                        std::string(8, '\x01'));
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
@@ -128,7 +182,14 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
         {{"encode", good, "-o", good}, "is the input itself"},
         {{"encode", "--memory", good, "-o", good}, "is the input itself"},
         {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
-        {{"encode", folder / "nine.wav"}, "nine.wav: the plug-in refused: Lame Encoder: Error Converting from '"},
+        {{"encode", folder / "nine.wav"}, "nine.wav: has 9 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "ten.wav"}, "ten.wav: has 10 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "no_channels.wav"}, "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
+        {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
+        {{"encode", folder / "silent_rate.au"}, "silent_rate.au: its header gives no usable sample rate or channel count\n"},
+        {{"encode", folder / "header_only.wav"}, "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
+        {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},
     };
     for (const Case& c : cases) {
         const auto run = RunHost(c.arguments);
@@ -140,6 +201,31 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     EXPECT_EQ(host_test::ReadBytes(good), original) << "an input was overwritten";
     EXPECT_FALSE(std::filesystem::exists(folder / "noise.mp3"));
     EXPECT_FALSE(std::filesystem::exists(folder / "nine.mp3")) << "a refused conversion left its empty output";
+    EXPECT_FALSE(std::filesystem::exists(folder / "header_only.mp3")) << "an input without audio left an MP3";
+}
+
+// A file cut short converts what it holds, as sox and ffmpeg do, and says what is missing.
+TEST(EnchostShortInput, CutFileConvertsWhatItHoldsWithOneWarning) {
+    TempFolder folder;
+    const std::string cut = folder / "cut.wav";
+    const std::string whole = folder / "whole.wav";
+    host_test::WriteBytes(cut, host_test::WavBytes({.frames = 44100, .declaredFrames = 132300}));
+    host_test::WriteBytes(whole, host_test::WavBytes({.frames = 44100}));
+    for (const bool memory : {false, true}) {
+        std::vector<std::string> arguments = {"encode", cut, whole};
+        if (memory) arguments.push_back("--memory");
+        const auto run = RunHost(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "enchost: " + cut + ": warning: it ends after 1.0 s of the 3.0 s its header promises (44100 of "
+                                               "132300 frames)\n");
+        EXPECT_TRUE(Contains(run.out, "cut.mp3: 1.0 s")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "; warning: it ends after 1.0 s")) << run.out;
+        EXPECT_EQ(LineCount(run.out), 3u) << run.out;
+        EXPECT_TRUE(Contains(run.out, "2 of 2 files converted (1 with a warning), ")) << run.out;
+        const host_test::Decoded decoded = host_test::DecodeMp3File(folder / "cut.mp3");
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_NEAR(static_cast<double>(decoded.Frames()), 44100, 3 * 1152) << "memory " << memory;
+    }
 }
 
 TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {
@@ -176,6 +262,45 @@ TEST(EnchostUsage, UsageErrorsExitTwoWithOneLine) {
     const auto run = RunHost({"encode", "-j", "0", "a.wav"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What the plug-in will ignore is said once, before any file converts, however many files there
+// are; --strict refuses to convert at all.
+TEST(EnchostSettingsWarnings, OncePerItemBeforeConvertingAndRefusedUnderStrict) {
+    TempFolder folder;
+    host_test::WriteBytes(folder / "a.wav", host_test::WavBytes({}));
+    host_test::WriteBytes(folder / "b.wav", host_test::WavBytes({}));
+    const std::vector<std::string> encode = {"encode", "--settings", "-V2 -b 999", "-j", "2", folder / "a.wav", folder / "b.wav"};
+    {
+        const auto run = RunHost(encode);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(LineCount(run.err), 2u) << run.err;
+        EXPECT_EQ(run.err.rfind("enchost: warning: '-V2': the plug-in has no setting 'V2'", 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "\nenchost: warning: '-b 999': 999 kbit/s is not an allowed bit rate")) << run.err;
+        EXPECT_TRUE(Contains(run.out, "settings '-V2 -b 999' read as '-b 160', from")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "2 of 2 files converted, ")) << run.out;
+    }
+    std::filesystem::remove(folder / "a.mp3");
+    std::filesystem::remove(folder / "b.mp3");
+    std::vector<std::string> strict = encode;
+    strict.push_back("--strict");
+    const auto refused = RunHost(strict);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("enchost: error: '-V2': ", 0), 0u) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "\nenchost: error: '-b 999': ")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "\nenchost: --strict refuses settings")) << refused.err;
+    EXPECT_EQ(LineCount(refused.err), 3u) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.mp3"));
+
+    const auto clean = RunHost({"encode", "--strict", "--settings", "-b 192 --abr", folder / "a.wav"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+    EXPECT_TRUE(Contains(clean.out, "settings '-b 192 --abr', from")) << clean.out;
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST(EnchostOptions, RefusedCommandLinesNameTheProblem) {
         {{"encode", "--memory=yes", "a.wav"}, "--memory takes no value"},
         {{"info", "a.wav"}, "unexpected argument 'a.wav'"},
         {{"info", "--memory"}, "belongs to the encode command"},
+        {{"estimate", "--strict", "--duration", "5"}, "belongs to the encode command"},
+        {{"encode", "--strict=1", "a.wav"}, "--strict takes no value"},
         {{"estimate", "--settings", "-V 2"}, "needs --duration"},
         {{"estimate", "--duration", "-3"}, "--duration needs a number"},
         {{"estimate", "--duration", "5s"}, "--duration needs a number"},
@@ -82,10 +84,11 @@ TEST(EnchostOptions, RefusedCommandLinesNameTheProblem) {
     }
 }
 
-TEST(EnchostOptions, HelpNeedsNoCommand) {
-    const auto parsed = ParseArguments({"--help"});
-    ASSERT_TRUE(parsed.options);
-    EXPECT_EQ(parsed.options->command, Command::Help);
+TEST(EnchostOptions, HelpAndVersionNeedNoCommand) {
+    EXPECT_EQ(ParseArguments({"--help"}).options->command, Command::Help);
+    EXPECT_EQ(ParseArguments({"--version"}).options->command, Command::Version);
+    EXPECT_EQ(ParseArguments({"--version", "--plugin", "p.so"}).options->pluginPath, "p.so");
+    EXPECT_TRUE(ParseArguments({"encode", "--strict", "a.wav"}).options->strict);
 }
 
 TEST(EnchostOutputNames, ExtensionReplacedOrAddedAndFolderApplied) {

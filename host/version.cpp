@@ -1,0 +1,45 @@
+#include "host/version.h"
+
+#include <memory>
+
+#include "host/os.h"
+#include "host/os_program.h"
+#include "host/plugin.h"
+
+namespace host {
+namespace {
+
+constexpr int kLameAnswerMs = 3000;
+
+// Where the plug-in looks for LAME: its own folder's "mp3 (Lame)/lame", else PATH.
+std::string LameProgram(const std::string& pluginPath) {
+    const size_t slash = pluginPath.find_last_of('/');
+    if (!pluginPath.empty()) {
+        const std::string beside = (slash == std::string::npos ? "." : pluginPath.substr(0, slash)) + "/mp3 (Lame)/lame";
+        if (os::IsExecutable(beside)) return beside;
+    }
+    return os::FindOnPath("lame");
+}
+
+std::string PluginLine(const Plugin& plugin) {
+    Encoder encoder(plugin, 0, 0);
+    if (!encoder.IsValid()) return "plug-in " + plugin.Path() + ": could not create an encoder";
+    return "plug-in " + plugin.Path() + ": extension " + encoder.TextAnswer(u"Extension").value_or("(no answer)") +
+           ", " + encoder.TextAnswer(u"Copyright License").value_or("(no licence notice)");
+}
+
+}  // namespace
+
+std::string VersionReport(const std::string& pluginOption) {
+    std::string text = "enchost " ENCHOST_VERSION "\n";
+    std::string error;
+    const std::string path = LocatePlugin(pluginOption, &error);
+    const std::unique_ptr<Plugin> plugin = path.empty() ? nullptr : Plugin::Load(path, &error);
+    text += (plugin ? PluginLine(*plugin) : "plug-in: " + error) + "\n";
+    const std::string lame = LameProgram(plugin ? plugin->Path() : std::string());
+    if (lame.empty()) return text + "lame: not found (install the package 'lame')\n";
+    return text + "lame " + lame + ": " +
+           os::FirstOutputLine(lame, {"--version"}, kLameAnswerMs).value_or("(no answer to --version)") + "\n";
+}
+
+}  // namespace host
