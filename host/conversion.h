@@ -42,7 +42,8 @@ struct ConversionOutcome {
 using ProgressCallback = std::function<void(int64_t frames, int64_t totalFrames, uint32_t sampleRate)>;
 
 // Never throws for a failure of the file, the plug-in or LAME: those are the outcome's error.
-// A failed job leaves no output file behind.
+// The result is written beside the output and renamed onto it on success; a failed job leaves
+// what was at the output path as it was.
 ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
                               const ProgressCallback& progress);
 
