@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "host/interrupt_watch.h"
+
 namespace host {
 namespace {
 
@@ -14,6 +16,12 @@ std::string BaseName(const std::string& path) {
 
 ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
                          ProgressBoard& board) {
+    ConversionOutcome notRun;
+    if (settings.interrupts != nullptr && settings.interrupts->Requested()) {
+        notRun.interrupted = true;
+        notRun.error = "not converted: interrupted";
+        return notRun;
+    }
     const int slot = board.Start(BaseName(job.input));
     ConversionOutcome outcome;
     try {
@@ -26,7 +34,8 @@ ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const C
         outcome.error = failure.what();
     }
     board.Finish(slot);
-    if (!outcome.ok) board.Message("enchost: " + job.input + ": " + outcome.error);
+    // An interruption is told once for the whole run.
+    if (!outcome.ok && !outcome.interrupted) board.Message("enchost: " + job.input + ": " + outcome.error);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/audio_source.h"
+#include "host/interrupt_watch.h"
 #include "host/os.h"
 #include "host/staged_output.h"
 #include "host/text.h"
@@ -81,6 +82,8 @@ public:
     ConversionOutcome Run() {
         const Clock::time_point start = Clock::now();
         outcome_.ok = Convert() && Commit();
+        // A LAME killed by the same Ctrl-C fails its block: the interruption is the reason.
+        if (!outcome_.ok && Interrupted()) Stop();
         outcome_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         return outcome_;
     }
@@ -89,6 +92,11 @@ private:
     bool Fail(std::string text) {
         outcome_.error = std::move(text);
         return false;
+    }
+    bool Interrupted() const { return settings_.interrupts != nullptr && settings_.interrupts->Requested(); }
+    bool Stop() {
+        outcome_.interrupted = true;
+        return Fail("interrupted");
     }
 
     bool Convert();
@@ -161,6 +169,8 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     int64_t got = source_->Read(current, settings_.blockFrames, &reason);
     // Reading one block ahead lets the block that ends the file carry the last-block mark.
     while (got >= 0) {
+        // Leaving ends the conversion: LAME gets the end of its input and finishes at once.
+        if (Interrupted()) return Stop();
         const int64_t following = got > 0 ? source_->Read(next, settings_.blockFrames, &reason) : 0;
         if (following < 0) break;
         if (!SendBlock(encoder, errors, current, following == 0)) return false;
@@ -207,6 +217,9 @@ bool Converter::CheckResult() {
 }
 
 bool Converter::Commit() {
+    // A job still running when the signal came may have had its LAME killed by the same Ctrl-C,
+    // and a cut-off MP3 would look complete.
+    if (Interrupted()) return Stop();
     std::string reason;
     return staged_.Commit(&reason) || Fail(reason);
 }
