@@ -46,6 +46,8 @@ enum class PathKind { Missing, Regular, Folder, Device, Fifo, Socket, Link, Unkn
 struct PathState {
     PathKind kind = PathKind::Missing;
     uint32_t permissions = 0;  // the rwx bits of user, group and others
+    uint32_t owner = 0;
+    uint32_t group = 0;
 };
 // What the name itself is, a link not followed; false with the reason when that cannot be read.
 bool InspectPath(const std::string& path, PathState* state, std::string* error);
@@ -54,6 +56,8 @@ bool CanWrite(const std::string& path, std::string* error);
 // exclusively, never through a link, with the permissions a new file gets (0666 less the umask).
 FileDescriptor CreateUniqueFile(const std::string& prefix, std::string* path, std::string* error);
 bool SetPermissions(int fd, uint32_t permissions, std::string* error);
+// False when not permitted, which leaves the file with its creator's owner and group.
+bool SetOwner(int fd, uint32_t owner, uint32_t group);
 // Replaces to with from in one step: a reader sees the old file or the new one, never a part.
 bool RenameOnto(const std::string& from, const std::string& to, std::string* error);
 std::string FolderOf(const std::string& path);

@@ -153,6 +153,8 @@ bool InspectPath(const std::string& path, PathState* state, std::string* error) 
     }
     state->kind = KindOf(info.st_mode);
     state->permissions = info.st_mode & 0777;
+    state->owner = info.st_uid;
+    state->group = info.st_gid;
     return true;
 }
 
@@ -178,6 +180,8 @@ bool SetPermissions(int fd, uint32_t permissions, std::string* error) {
     *error = ErrnoText();
     return false;
 }
+
+bool SetOwner(int fd, uint32_t owner, uint32_t group) { return fchown(fd, owner, group) == 0; }
 
 bool RenameOnto(const std::string& from, const std::string& to, std::string* error) {
     if (rename(from.c_str(), to.c_str()) == 0) return true;

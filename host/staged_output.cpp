@@ -26,39 +26,36 @@ StagedOutput::~StagedOutput() {
 
 bool StagedOutput::Open(const std::string& output, std::string* error) {
     std::string reason;
+    const auto cannotWrite = [&] {
+        *error = "cannot write '" + output + "': " + reason;
+        temporary_.clear();
+        return false;
+    };
     output_ = output;
     target_ = os::FollowLinks(output, &reason);
-    os::PathState state;
-    if (target_.empty() || !os::CanCreateIn(target_, &reason) || !os::InspectPath(target_, &state, &reason)) {
-        *error = "cannot write '" + output + "': " + reason;
+    if (target_.empty() || !os::CanCreateIn(target_, &reason) || !os::InspectPath(target_, &replaced_, &reason)) {
+        return cannotWrite();
+    }
+    if (replaced_.kind != os::PathKind::Missing && replaced_.kind != os::PathKind::Regular) {
+        *error = "the output '" + output + "' exists and is " + KindName(replaced_.kind) + ", not a regular file";
         return false;
     }
-    if (state.kind != os::PathKind::Missing && state.kind != os::PathKind::Regular) {
-        *error = "the output '" + output + "' exists and is " + KindName(state.kind) + ", not a regular file";
-        return false;
-    }
+    replaces_ = replaced_.kind == os::PathKind::Regular;
     // Renaming onto a file needs only the folder's permission; a file its owner made read-only
     // stays as unwritable as it was before.
-    if (state.kind == os::PathKind::Regular && !os::CanWrite(target_, &reason)) {
-        *error = "cannot write '" + output + "': " + reason;
-        return false;
-    }
-    keepPermissions_ = state.kind == os::PathKind::Regular;
-    permissions_ = state.permissions;
+    if (replaces_ && !os::CanWrite(target_, &reason)) return cannotWrite();
     // Hidden, and in the target's own folder so that the rename stays on one file system.
     const std::string prefix = os::FolderOf(target_) + "/." + BaseName(target_) + ".enchost-";
     file_ = os::CreateUniqueFile(prefix, &temporary_, &reason);
-    if (!file_.IsOpen()) {
-        temporary_.clear();
-        *error = "cannot write '" + output + "': " + reason;
-        return false;
-    }
-    return true;
+    return file_.IsOpen() || cannotWrite();
 }
 
 bool StagedOutput::Commit(std::string* error) {
     std::string reason;
-    const bool done = (!keepPermissions_ || os::SetPermissions(file_.Get(), permissions_, &reason)) &&
+    // Run as root on someone else's file, the result stays theirs. Anyone else may only give a
+    // file away to themselves, so a refusal leaves it theirs, as creating it anew would.
+    if (replaces_) os::SetOwner(file_.Get(), replaced_.owner, replaced_.group);
+    const bool done = (!replaces_ || os::SetPermissions(file_.Get(), replaced_.permissions, &reason)) &&
                       os::RenameOnto(temporary_, target_, &reason);
     if (!done) {
         *error = "cannot write '" + output_ + "': " + reason;

@@ -27,8 +27,8 @@ public:
     // The file that the output name leads to: the output itself, or the target of its link.
     const std::string& Target() const { return target_; }
 
-    // Gives the file the target's permissions, when the target existed, and renames it onto
-    // the target. False with the reason; the temporary file is then removed.
+    // Gives the file the target's permissions (and its owner, where permitted), when the
+    // target existed, and renames it onto the target. False with the reason; the temporary file is then removed.
     bool Commit(std::string* error);
 
 private:
@@ -36,8 +36,8 @@ private:
     std::string target_;
     std::string temporary_;
     os::FileDescriptor file_;
-    bool keepPermissions_ = false;
-    uint32_t permissions_ = 0;
+    os::PathState replaced_;  // what the target was before the job
+    bool replaces_ = false;   // an existing file, whose permissions and owner carry over
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -141,6 +142,7 @@ struct Replaced {
     const char* written;     // the file that gets the MP3
     uint32_t permissions;    // it has afterwards
     bool outputIsLink;
+    std::function<void(const TempFolder&)> alsoExpect = nullptr;
 };
 
 // Under the umask the test sets, 027, a new file gets 0640.
@@ -166,6 +168,21 @@ const Replaced kReplaced[] = {
          fs::create_symlink(f / "music/new.mp3", f / "out.mp3");
      },
      "music/new.mp3", 0640, true},
+    {"file_of_another_user",  // as root; anyone else cannot give a file away in the first place
+     [](const TempFolder& f) {
+         host_test::WriteBytes(f / "out.mp3", kOldBytes);
+         fs::permissions(f / "out.mp3", static_cast<fs::perms>(0660));
+         if (geteuid() == 0) {
+             EXPECT_EQ(chown((f / "out.mp3").c_str(), 4321, 4322), 0);
+         }
+     },
+     "out.mp3", 0660, false,
+     [](const TempFolder& f) {
+         struct stat info {};
+         ASSERT_EQ(stat((f / "out.mp3").c_str(), &info), 0);
+         EXPECT_EQ(info.st_uid, geteuid() == 0 ? 4321u : geteuid());
+         EXPECT_EQ(info.st_gid, geteuid() == 0 ? 4322u : getegid());
+     }},
 };
 
 TEST_P(OutputPath, SuccessReplacesTheFileAndKeepsItsLinkAndPermissions) {
@@ -181,6 +198,7 @@ TEST_P(OutputPath, SuccessReplacesTheFileAndKeepsItsLinkAndPermissions) {
         const host_test::Decoded decoded = host_test::DecodeMp3File(own / row.written);
         EXPECT_TRUE(decoded.ok && decoded.Frames() > 40000);
         EXPECT_EQ(Permissions(own / row.written), row.permissions);
+        if (row.alsoExpect) row.alsoExpect(own);
         for (const auto& entry : fs::recursive_directory_iterator(own.Path())) {
             EXPECT_FALSE(Contains(entry.path().filename().string(), ".enchost-")) << entry.path();
         }
