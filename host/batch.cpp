@@ -14,14 +14,16 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+ConversionOutcome NotStarted() {
+    ConversionOutcome outcome;
+    outcome.interrupted = true;
+    outcome.error = "not started: interrupted";
+    return outcome;
+}
+
 ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
                          ProgressBoard& board) {
-    ConversionOutcome notRun;
-    if (settings.interrupts != nullptr && settings.interrupts->Requested()) {
-        notRun.interrupted = true;
-        notRun.error = "not converted: interrupted";
-        return notRun;
-    }
+    if (settings.interrupts != nullptr && settings.interrupts->Requested()) return NotStarted();
     const int slot = board.Start(BaseName(job.input));
     ConversionOutcome outcome;
     try {

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +44,11 @@ PathKind KindOf(mode_t mode) {
     return PathKind::Unknown;
 }
 
+// Random, so that parallel jobs and runs do not meet and a name is hard to take first.
 std::string UniqueSuffix() {
-    static std::atomic<uint32_t> counter{0};
-    static const uint64_t seed = std::random_device{}() ^ static_cast<uint64_t>(getpid()) << 32;
-    const uint64_t value = seed + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
     return text;
 }
 
@@ -167,7 +165,7 @@ bool CanWrite(const std::string& path, std::string* error) {
 FileDescriptor CreateUniqueFile(const std::string& prefix, std::string* path, std::string* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path = prefix + UniqueSuffix();
-        // O_EXCL never follows a link, and O_NOFOLLOW says so twice.
+        // O_EXCL refuses any name that exists, a link among them: nothing opens through a link.
         const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return AwayFromZero(fd, error);
     }
