@@ -111,6 +111,8 @@ const NotAFile kRefused[] = {
      "exists and is a FIFO", fs::file_type::fifo},
     {"link_to_input", [](const TempFolder& f) { return fs::create_symlink("in.wav", f / "out.mp3"), true; },
      "is the input itself", fs::file_type::regular},
+    {"link_loop", [](const TempFolder& f) { return fs::create_symlink("out.mp3", f / "out.mp3"), true; },
+     "too many levels of symbolic links", fs::file_type::none},  // none: the loop cannot be followed
 };
 
 TEST_P(OutputPath, WhatIsNoRegularFileIsRefusedBeforeAnythingRuns) {
@@ -130,7 +132,9 @@ TEST_P(OutputPath, WhatIsNoRegularFileIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(Contains(run.err, row.message)) << run.err;
         EXPECT_FALSE(fs::exists(folder / "ran")) << "LAME was started";
-        EXPECT_EQ(fs::status(folder / "out.mp3").type(), row.kept);
+        std::error_code unfollowable;
+        EXPECT_EQ(fs::status(folder / "out.mp3", unfollowable).type(), row.kept);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "out.mp3")) || !Contains(row.name, "link"));
         EXPECT_EQ(Names(folder), names);
         EXPECT_EQ(host_test::DecodeFile(folder / "in.wav").Frames(), 8000);
     }
