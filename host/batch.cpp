@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "host/interrupt_watch.h"
+
 namespace host {
 namespace {
 
@@ -12,8 +14,16 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+ConversionOutcome NotStarted() {
+    ConversionOutcome outcome;
+    outcome.interrupted = true;
+    outcome.error = "not started: interrupted";
+    return outcome;
+}
+
 ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
                          ProgressBoard& board) {
+    if (settings.interrupts != nullptr && settings.interrupts->Requested()) return NotStarted();
     const int slot = board.Start(BaseName(job.input));
     ConversionOutcome outcome;
     try {
@@ -26,7 +36,8 @@ ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const C
         outcome.error = failure.what();
     }
     board.Finish(slot);
-    if (!outcome.ok) board.Message("enchost: " + job.input + ": " + outcome.error);
+    // An interruption is told once for the whole run.
+    if (!outcome.ok && !outcome.interrupted) board.Message("enchost: " + job.input + ": " + outcome.error);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/batch.h"
+#include "host/interrupt_watch.h"
 #include "host/options.h"
 #include "host/os.h"
 #include "host/plugin.h"
@@ -94,6 +95,7 @@ bool ReportSettings(const SettingsReading& reading, bool strict, const Console& 
 }
 
 int RunEncode(const Plugin& plugin, const Options& options, const SettingsReading& reading, const Console& console) {
+    const InterruptWatch interrupts;  // before the progress board and the jobs start threads
     os::FileDescriptor trace, errors;
     if (!OpenLogs(options, console, trace, errors)) return kFailure;
     std::string extension = ".mp3";
@@ -108,6 +110,7 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     settings.memoryOutput = options.memoryOutput;
     settings.traceLog = trace.IsOpen() ? trace.Get() : 0;
     settings.errorsLog = errors.IsOpen() ? errors.Get() : -1;
+    settings.interrupts = &interrupts;
 
     // Two jobs writing one file would destroy each other's result: the later ones do not run.
     std::vector<ConversionJob> runnable;
@@ -128,6 +131,10 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
         ProgressBoard board(console.err, console.terminal, options.jobs, console.columns);
         const std::vector<ConversionOutcome> ran = RunBatch(plugin, runnable, settings, options.jobs, board);
         for (size_t k = 0; k < ran.size(); ++k) outcomes[runnableIndex[k]] = ran[k];
+    }
+    if (const int signal = interrupts.Signal(); signal != 0) {
+        console.err << InterruptedLine(signal, jobs, outcomes) << '\n';
+        return InterruptedStatus(signal);
     }
     for (size_t i = 0; i < jobs.size(); ++i) {
         const std::string warning = OutcomeWarning(outcomes[i]);

@@ -13,7 +13,8 @@ struct Console {
     int columns = 80;
 };
 
-// Exit status: 0 success, 1 a file or the plug-in failed, 2 a usage error.
+// Exit status: 0 success, 1 a file or the plug-in failed, 2 a usage error, 128 + the signal when
+// a signal stopped an encode run.
 int RunEnchost(const std::vector<std::string>& arguments, const Console& console);
 
 // The default output of an input: its name with the extension replaced, in folder when given.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/audio_source.h"
+#include "host/interrupt_watch.h"
 #include "host/os.h"
+#include "host/staged_output.h"
 #include "host/text.h"
 
 namespace host {
@@ -79,10 +81,10 @@ public:
 
     ConversionOutcome Run() {
         const Clock::time_point start = Clock::now();
-        outcome_.ok = Convert();
+        outcome_.ok = Convert() && Commit();
+        // A LAME killed by the same Ctrl-C fails its block: the interruption is the reason.
+        if (!outcome_.ok && Interrupted()) Stop();
         outcome_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        // A half-written or empty MP3 would pass for a result.
-        if (!outcome_.ok && outputTouched_) os::RemoveFile(job_.output);
         return outcome_;
     }
 
@@ -91,12 +93,18 @@ private:
         outcome_.error = std::move(text);
         return false;
     }
+    bool Interrupted() const { return settings_.interrupts != nullptr && settings_.interrupts->Requested(); }
+    bool Stop() {
+        outcome_.interrupted = true;
+        return Fail("interrupted");
+    }
 
     bool Convert();
     bool PrepareOutput();
     bool Encode(Encoder& encoder, ErrorCapture& errors);
     bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last);
     bool CheckResult();
+    bool Commit();
 
     const Plugin& plugin_;
     const ConversionJob& job_;
@@ -104,8 +112,7 @@ private:
     const ProgressCallback& progress_;
     ConversionOutcome outcome_;
     std::unique_ptr<AudioSource> source_;
-    os::FileDescriptor memoryOutput_;
-    bool outputTouched_ = false;
+    StagedOutput staged_;
     int64_t framesSent_ = 0;
 };
 
@@ -129,30 +136,23 @@ bool Converter::Convert() {
 bool Converter::PrepareOutput() {
     std::string reason;
     if (os::SameExistingFile(job_.input, job_.output)) return Fail("the output '" + job_.output + "' is the input itself");
-    if (!os::CanCreateIn(job_.output, &reason)) return Fail("cannot write '" + job_.output + "': " + reason);
-    if (!settings_.memoryOutput) {
-        // The plug-in gets the name as UTF-16: bytes that are not UTF-8 would name another file.
-        if (ToUtf8(ToUtf16(job_.output)) != job_.output) {
-            return Fail("the output name '" + job_.output + "' is not UTF-8 text; --memory can write it");
-        }
-        return true;
+    if (!staged_.Open(job_.output, &reason)) return Fail(reason);
+    // The plug-in gets the name as UTF-16: bytes that are not UTF-8 would name another file.
+    const std::string& name = staged_.TemporaryPath();
+    if (!settings_.memoryOutput && ToUtf8(ToUtf16(name)) != name) {
+        return Fail("the output name '" + job_.output + "' is not UTF-8 text; --memory can write it");
     }
-    memoryOutput_ = os::CreateForWriting(job_.output, &reason);
-    if (!memoryOutput_.IsOpen()) return Fail("cannot write '" + job_.output + "': " + reason);
-    outputTouched_ = true;
     return true;
 }
 
 bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     HostFormat format = source_->Format();
-    const std::u16string target = ToUtf16(settings_.memoryOutput ? "[memory]" : job_.output);
+    const std::u16string target = ToUtf16(settings_.memoryOutput ? "[memory]" : staged_.TemporaryPath());
     const std::u16string settingsText = ToUtf16(settings_.settings);
     EncBeginRecord begin{};
     begin.outputPath = target.c_str();
     begin.settings = settingsText.c_str();
     begin.format = reinterpret_cast<HostFormatRecord*>(format.record.data());
-    // From here on the plug-in may have created or emptied the output file.
-    outputTouched_ = true;
     if (encoder.Exports().BeginConversion(encoder.Handle(), &begin) != 1) {
         const std::string line = errors.FirstLine();
         return Fail(line.empty() ? SilentBeginFailure(plugin_) : "the plug-in refused: " + line);
@@ -170,6 +170,8 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     int64_t got = source_->Read(current, settings_.blockFrames, &reason);
     // Reading one block ahead lets the block that ends the file carry the last-block mark.
     while (got >= 0) {
+        // Leaving ends the conversion: LAME gets the end of its input and finishes at once.
+        if (Interrupted()) return Stop();
         const int64_t following = got > 0 ? source_->Read(next, settings_.blockFrames, &reason) : 0;
         if (following < 0) break;
         if (!SendBlock(encoder, errors, current, following == 0)) return false;
@@ -193,7 +195,7 @@ bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<ui
         std::string reason;
         // The encoded bytes are the plug-in's until the next call: write them out now.
         if (block.data != nullptr && block.byteCount > 0 &&
-            !os::WriteAll(memoryOutput_.Get(), block.data, block.byteCount, &reason)) {
+            !os::WriteAll(staged_.Descriptor(), block.data, block.byteCount, &reason)) {
             return Fail("cannot write '" + job_.output + "': " + reason);
         }
         outcome_.outputBytes += block.data != nullptr ? block.byteCount : 0;
@@ -209,10 +211,18 @@ bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<ui
 }
 
 bool Converter::CheckResult() {
-    if (!settings_.memoryOutput) outcome_.outputBytes = os::FileSize(job_.output);
+    if (!settings_.memoryOutput) outcome_.outputBytes = os::FileSize(staged_.TemporaryPath());
     // The plug-in cannot see whether LAME finished its work; an empty result means it did not.
     if (outcome_.outputBytes <= 0) return Fail("LAME produced no output for '" + job_.output + "'");
     return true;
+}
+
+bool Converter::Commit() {
+    // A job still running when the signal came may have had its LAME killed by the same Ctrl-C,
+    // and a cut-off MP3 would look complete.
+    if (Interrupted()) return Stop();
+    std::string reason;
+    return staged_.Commit(&reason) || Fail(reason);
 }
 
 }  // namespace

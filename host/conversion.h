@@ -10,6 +10,8 @@
 
 namespace host {
 
+class InterruptWatch;
+
 struct ConversionJob {
     std::string input;
     std::string output;
@@ -22,11 +24,13 @@ struct ConversionSettings {
     int traceLog = 0;       // descriptor shared by all jobs, 0 for none
     int errorsLog = -1;     // descriptor that receives each job's error lines, -1 for none
     int64_t blockFrames = 16384;
+    const InterruptWatch* interrupts = nullptr;  // none: the job runs to its end
 };
 
 struct ConversionOutcome {
     bool ok = false;
     std::string error;         // one line, when !ok
+    bool interrupted = false;  // stopped by a signal; reported once for the whole run
     std::string sourceFormat;  // the record handed to the plug-in, described
     bool passThrough = false;  // the WAV file's own record and bytes
     std::string fedFormat;     // what the plug-in feeds LAME (memory output only)
@@ -43,7 +47,8 @@ struct ConversionOutcome {
 using ProgressCallback = std::function<void(int64_t frames, int64_t totalFrames, uint32_t sampleRate)>;
 
 // Never throws for a failure of the file, the plug-in or LAME: those are the outcome's error.
-// A failed job leaves no output file behind.
+// The result is written beside the output and renamed onto it on success; a failed job leaves
+// what was at the output path as it was.
 ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
                               const ProgressCallback& progress);
 

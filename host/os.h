@@ -37,6 +37,30 @@ bool WriteAll(int fd, const void* data, size_t bytes, std::string* error);
 std::string ReadWholeFile(int fd);
 
 bool RemoveFile(const std::string& path);
+// The path a name leads to once the links of its last part are followed, each relative link
+// read from the folder that holds it; the name itself when it is no link. Empty, with the
+// reason, on a loop of links.
+std::string FollowLinks(const std::string& path, std::string* error);
+
+enum class PathKind { Missing, Regular, Folder, Device, Fifo, Socket, Link, Unknown };
+struct PathState {
+    PathKind kind = PathKind::Missing;
+    uint32_t permissions = 0;  // the rwx bits of user, group and others
+    uint32_t owner = 0;
+    uint32_t group = 0;
+};
+// What the name itself is, a link not followed; false with the reason when that cannot be read.
+bool InspectPath(const std::string& path, PathState* state, std::string* error);
+bool CanWrite(const std::string& path, std::string* error);
+// A new file under a name that starts with prefix and has not existed before: created
+// exclusively, never through a link, with the permissions a new file gets (0666 less the umask).
+FileDescriptor CreateUniqueFile(const std::string& prefix, std::string* path, std::string* error);
+bool SetPermissions(int fd, uint32_t permissions, std::string* error);
+// False when not permitted, which leaves the file with its creator's owner and group.
+bool SetOwner(int fd, uint32_t owner, uint32_t group);
+// Replaces to with from in one step: a reader sees the old file or the new one, never a part.
+bool RenameOnto(const std::string& from, const std::string& to, std::string* error);
+std::string FolderOf(const std::string& path);
 bool FileExists(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when it cannot be read
 bool IsExecutable(const std::string& path);

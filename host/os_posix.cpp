@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace host::os {
 namespace {
@@ -33,14 +34,32 @@ FileDescriptor AwayFromZero(int fd, std::string* error) {
     return AwayFromZero(moved, error);
 }
 
+PathKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return PathKind::Regular;
+    if (S_ISDIR(mode)) return PathKind::Folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
+    if (S_ISFIFO(mode)) return PathKind::Fifo;
+    if (S_ISSOCK(mode)) return PathKind::Socket;
+    if (S_ISLNK(mode)) return PathKind::Link;
+    return PathKind::Unknown;
+}
+
+// Random, so that parallel jobs and runs do not meet and a name is hard to take first.
+std::string UniqueSuffix() {
+    thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) close(fd_);
@@ -106,6 +125,67 @@ std::string ReadWholeFile(int fd) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::string FollowLinks(const std::string& path, std::string* error) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+        if (length < 0) return current;  // no link (or nothing at all): this is the file
+        const std::string text(target, static_cast<size_t>(length));
+        current = !text.empty() && text.front() == '/' ? text : FolderOf(current) + "/" + text;
+    }
+    *error = "too many levels of symbolic links";
+    return {};
+}
+
+bool InspectPath(const std::string& path, PathState* state, std::string* error) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            *state = PathState{};
+            return true;
+        }
+        *error = ErrnoText();
+        return false;
+    }
+    state->kind = KindOf(info.st_mode);
+    state->permissions = info.st_mode & 0777;
+    state->owner = info.st_uid;
+    state->group = info.st_gid;
+    return true;
+}
+
+bool CanWrite(const std::string& path, std::string* error) {
+    if (access(path.c_str(), W_OK) == 0) return true;
+    *error = ErrnoText();
+    return false;
+}
+
+FileDescriptor CreateUniqueFile(const std::string& prefix, std::string* path, std::string* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = prefix + UniqueSuffix();
+        // O_EXCL refuses any name that exists, a link among them: nothing opens through a link.
+        const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return AwayFromZero(fd, error);
+    }
+    *error = "no free temporary name";
+    return FileDescriptor();
+}
+
+bool SetPermissions(int fd, uint32_t permissions, std::string* error) {
+    if (fchmod(fd, static_cast<mode_t>(permissions)) == 0) return true;
+    *error = ErrnoText();
+    return false;
+}
+
+bool SetOwner(int fd, uint32_t owner, uint32_t group) { return fchown(fd, owner, group) == 0; }
+
+bool RenameOnto(const std::string& from, const std::string& to, std::string* error) {
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    *error = ErrnoText();
+    return false;
+}
 
 bool FileExists(const std::string& path) {
     struct stat info {};

@@ -142,11 +142,7 @@ protected:
         ASSERT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100,
                                            host_test::TonePerChannel(44100)));
     }
-    void InstallLame(const std::string& script) {
-        std::filesystem::create_directory(folder / "mp3 (Lame)");
-        host_test::WriteBytes(folder / "mp3 (Lame)/lame", "#!/bin/sh\n" + script + "\n");
-        std::filesystem::permissions(folder / "mp3 (Lame)/lame", std::filesystem::perms::owner_all);
-    }
+    void InstallLame(const std::string& script) { host_test::PluginWithStandInLame(folder, script); }
     host_test::HostRun Encode(bool memory) {
         std::vector<std::string> arguments = {"encode", input, "-o", folder / "out.mp3", "--errors", folder / "errors.log",
                                               "--plugin", folder / "mp3lame_plugin.so"};

@@ -127,6 +127,17 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A copy of the built plug-in in folder beside a stand-in LAME, a shell script, so that a test
+// decides how "LAME" behaves. Returns the copy's path.
+inline std::string PluginWithStandInLame(const TempFolder& folder, const std::string& script) {
+    const std::string plugin = folder / "mp3lame_plugin.so";
+    if (!std::filesystem::exists(plugin)) std::filesystem::copy_file(MP3_PLUGIN_PATH, plugin);
+    std::filesystem::create_directories(folder / "mp3 (Lame)");
+    WriteBytes(folder / "mp3 (Lame)/lame", "#!/bin/sh\n" + script + "\n");
+    std::filesystem::permissions(folder / "mp3 (Lame)/lame", std::filesystem::perms::owner_all);
+    return plugin;
+}
+
 struct HostRun {
     int status = -1;
     std::string out;

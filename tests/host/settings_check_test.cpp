@@ -73,7 +73,8 @@ TEST(SettingsCheck, TellsEachIgnoredOrChangedItemOnceAndWhatApplies) {
     }
 }
 
-// The plug-in's "Lame encoder settings:" trace line for these settings.
+// The plug-in's "Lame encoder settings:" trace line for these settings, without the output name,
+// which is a fresh temporary name on every run.
 std::string LameOptions(const TempFolder& folder, const std::string& settings) {
     const std::string trace = folder / "trace.log";
     const auto run = RunHost({"encode", "--settings", settings, "--trace", trace, folder / "in.wav", "-o", folder / "out.mp3"});
@@ -81,7 +82,8 @@ std::string LameOptions(const TempFolder& folder, const std::string& settings) {
     const std::string marker = "Lame encoder settings: ";
     const size_t at = text.find(marker);
     if (at == std::string::npos) return "(no LAME command line; exit " + std::to_string(run.status) + ")";
-    return text.substr(at + marker.size(), text.find_first_of("\r\n", at) - at - marker.size());
+    const std::string line = text.substr(at + marker.size(), text.find_first_of("\r\n", at) - at - marker.size());
+    return line.substr(0, line.rfind(" - \""));
 }
 
 TEST(SettingsCheck, TheAppliedTextGivesThePluginsOwnLameCommandLine) {
