@@ -7,6 +7,7 @@
 
 #include "host/audio_source.h"
 #include "host/os.h"
+#include "host/output_finish.h"
 #include "host/text.h"
 
 namespace host {
@@ -97,6 +98,7 @@ private:
     bool Encode(Encoder& encoder, ErrorCapture& errors);
     bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last);
     bool CheckResult();
+    bool Finish();
 
     const Plugin& plugin_;
     const ConversionJob& job_;
@@ -107,6 +109,7 @@ private:
     os::FileDescriptor memoryOutput_;
     bool outputTouched_ = false;
     int64_t framesSent_ = 0;
+    uint32_t fedRate_ = 0;  // the rate LAME is fed, memory output only
 };
 
 bool Converter::Convert() {
@@ -122,7 +125,7 @@ bool Converter::Convert() {
     Encoder encoder(plugin_, errors.LogWord(), static_cast<uint64_t>(settings_.traceLog));
     if (!encoder.IsValid()) return Fail("the plug-in could not create an encoder");
     encoder.SetPriority(settings_.priority.empty() ? "normal" : settings_.priority);
-    return Encode(encoder, errors) && CheckResult();
+    return Encode(encoder, errors) && CheckResult() && Finish();
 }
 
 bool Converter::PrepareOutput() {
@@ -162,6 +165,7 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
         HostFormat fed;
         std::copy_n(begin.format->bytes, kRecordBytes, fed.record.begin());
         outcome_.fedFormat = fed.Describe();
+        fedRate_ = fed.SampleRate();
     }
 
     std::vector<uint8_t> current, next;
@@ -211,6 +215,20 @@ bool Converter::CheckResult() {
     if (!settings_.memoryOutput) outcome_.outputBytes = os::FileSize(job_.output);
     // The plug-in cannot see whether LAME finished its work; an empty result means it did not.
     if (outcome_.outputBytes <= 0) return Fail("LAME produced no output for '" + job_.output + "'");
+    return true;
+}
+
+bool Converter::Finish() {
+    memoryOutput_ = os::FileDescriptor();  // every byte is written; the file is rewritten by name
+    FinishRequest request;
+    request.input = job_.input;
+    request.output = job_.output;
+    request.addInfoFrame = settings_.memoryOutput;
+    request.copyTags = settings_.copyTags;
+    request.encoded = {framesSent_, source_->Format().SampleRate(), fedRate_};
+    std::string reason;
+    if (!FinishOutput(request, &reason)) return Fail(reason);
+    outcome_.outputBytes = os::FileSize(job_.output);
     return true;
 }
 

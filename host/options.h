@@ -16,6 +16,7 @@ struct Options {
     // encode
     std::string priority;  // "low", "idle", "high" or empty for normal
     bool memoryOutput = false;
+    bool tags = true;  // --no-tags clears it
     int jobs = 1;
     std::string outputFile;    // -o, one input only
     std::string outputFolder;  // --output-dir

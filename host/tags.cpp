@@ -1,0 +1,103 @@
+#include "host/tags.h"
+
+#include <fileref.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <sndfile.h>
+#include <tpropertymap.h>
+
+#include <memory>
+
+namespace host {
+namespace {
+
+struct Field {
+    const char* name;
+    int sndfileId;
+};
+
+constexpr Field kFields[] = {{"TITLE", SF_STR_TITLE},   {"ARTIST", SF_STR_ARTIST},
+                             {"ALBUM", SF_STR_ALBUM},   {"DATE", SF_STR_DATE},
+                             {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE},
+                             {"COMMENT", SF_STR_COMMENT}};
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Text chunks of WAV and AIFF carry no encoding: UTF-8 when the bytes are, else Latin-1.
+std::string TextOfBytes(const std::string& bytes) {
+    if (IsUtf8(bytes)) return bytes;
+    return TagLib::String(bytes, TagLib::String::Latin1).to8Bit(true);
+}
+
+// TagLib reads the Vorbis comments of FLAC and Ogg and the ID3 and INFO chunks of WAV and AIFF.
+void AddTagLibFields(const std::string& path, TagFields& fields) {
+    const TagLib::FileRef file(path.c_str(), false);
+    if (file.isNull()) return;
+    const TagLib::PropertyMap properties = file.file()->properties();
+    for (const Field& field : kFields) {
+        const auto found = properties.find(field.name);
+        if (found == properties.end()) continue;
+        std::vector<std::string> values;
+        for (const TagLib::String& value : found->second) {
+            if (!value.isEmpty()) values.push_back(value.to8Bit(true));
+        }
+        if (!values.empty()) fields[field.name] = values;
+    }
+}
+
+// libsndfile reads what TagLib does not: the strings of CAF and the text chunks of AIFF.
+void AddSndfileFields(const std::string& path, TagFields& fields) {
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    if (!file) return;
+    for (const Field& field : kFields) {
+        const char* value = sf_get_string(file.get(), field.sndfileId);
+        if (value != nullptr && *value != '\0' && fields.count(field.name) == 0) {
+            fields[field.name] = {TextOfBytes(value)};
+        }
+    }
+}
+
+}  // namespace
+
+TagFields ReadTags(const std::string& inputPath) {
+    TagFields fields;
+    AddTagLibFields(inputPath, fields);
+    AddSndfileFields(inputPath, fields);
+    return fields;
+}
+
+bool WriteTags(const std::string& mp3Path, const TagFields& fields, std::string* error) {
+    if (fields.empty()) return true;
+    TagLib::MPEG::File file(mp3Path.c_str(), false);
+    if (!file.isValid()) {
+        *error = "cannot open it to write the tags";
+        return false;
+    }
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    TagLib::PropertyMap properties = tag->properties();
+    for (const auto& [name, values] : fields) {
+        TagLib::StringList list;
+        for (const std::string& value : values) list.append(TagLib::String(value, TagLib::String::UTF8));
+        properties.replace(name, list);
+    }
+    tag->setProperties(properties);
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)) {
+        *error = "cannot write the tags";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host
