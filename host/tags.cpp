@@ -2,9 +2,9 @@
 
 #include <fileref.h>
 #include <id3v2tag.h>
+#include <infotag.h>
 #include <mpegfile.h>
 #include <sndfile.h>
-#include <infotag.h>
 #include <tpropertymap.h>
 #include <wavfile.h>
 
@@ -36,13 +36,13 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
-// Text chunks of AIFF carry no encoding: UTF-8 when the bytes are, else Latin-1.
+// The text chunks of WAV and AIFF carry no encoding: UTF-8 when the bytes are, else Latin-1.
 std::string TextOfBytes(const std::string& bytes) {
     if (IsUtf8(bytes)) return bytes;
     return TagLib::String(bytes, TagLib::String::Latin1).to8Bit(true);
 }
 
-// INFO chunks carry no encoding: UTF-8 where the bytes are, else the Latin-1 of older programs.
+// TagLib would drop INFO text that is not UTF-8, which older programs wrote in Latin-1.
 class InfoText final : public TagLib::RIFF::Info::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override {
