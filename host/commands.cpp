@@ -108,6 +108,7 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     settings.settings = options.settings;
     settings.priority = options.priority;
     settings.memoryOutput = options.memoryOutput;
+    settings.copyTags = options.tags;
     settings.traceLog = trace.IsOpen() ? trace.Get() : 0;
     settings.errorsLog = errors.IsOpen() ? errors.Get() : -1;
     settings.interrupts = &interrupts;

@@ -8,6 +8,7 @@
 #include "host/audio_source.h"
 #include "host/interrupt_watch.h"
 #include "host/os.h"
+#include "host/output_finish.h"
 #include "host/staged_output.h"
 #include "host/text.h"
 
@@ -104,6 +105,7 @@ private:
     bool Encode(Encoder& encoder, ErrorCapture& errors);
     bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last);
     bool CheckResult();
+    bool Finish();
     bool Commit();
 
     const Plugin& plugin_;
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<AudioSource> source_;
     StagedOutput staged_;
     int64_t framesSent_ = 0;
+    uint32_t fedRate_ = 0;  // the rate LAME is fed, memory output only
 };
 
 bool Converter::Convert() {
@@ -130,7 +133,7 @@ bool Converter::Convert() {
     Encoder encoder(plugin_, errors.LogWord(), static_cast<uint64_t>(settings_.traceLog));
     if (!encoder.IsValid()) return Fail("the plug-in could not create an encoder");
     encoder.SetPriority(settings_.priority.empty() ? "normal" : settings_.priority);
-    return Encode(encoder, errors) && CheckResult();
+    return Encode(encoder, errors) && CheckResult() && Finish();
 }
 
 bool Converter::PrepareOutput() {
@@ -163,6 +166,7 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
         HostFormat fed;
         std::copy_n(begin.format->bytes, kRecordBytes, fed.record.begin());
         outcome_.fedFormat = fed.Describe();
+        fedRate_ = fed.SampleRate();
     }
 
     std::vector<uint8_t> current, next;
@@ -214,6 +218,21 @@ bool Converter::CheckResult() {
     if (!settings_.memoryOutput) outcome_.outputBytes = os::FileSize(staged_.TemporaryPath());
     // The plug-in cannot see whether LAME finished its work; an empty result means it did not.
     if (outcome_.outputBytes <= 0) return Fail("LAME produced no output for '" + job_.output + "'");
+    return true;
+}
+
+bool Converter::Finish() {
+    // Every byte of memory output is written; the temporary file is now rewritten by name.
+    FinishRequest request;
+    request.input = job_.input;
+    request.output = staged_.TemporaryPath();
+    request.shownName = job_.output;
+    request.addInfoFrame = settings_.memoryOutput;
+    request.copyTags = settings_.copyTags;
+    request.encoded = {framesSent_, source_->Format().SampleRate(), fedRate_};
+    std::string reason;
+    if (!FinishOutput(request, &reason)) return Fail(reason);
+    outcome_.outputBytes = os::FileSize(staged_.TemporaryPath());
     return true;
 }
 

@@ -21,6 +21,7 @@ struct ConversionSettings {
     std::string settings;
     std::string priority;   // passed to ENC_Set "Priority"; empty gives normal
     bool memoryOutput = false;
+    bool copyTags = true;   // the input's tags into the MP3 (--no-tags turns it off)
     int traceLog = 0;       // descriptor shared by all jobs, 0 for none
     int errorsLog = -1;     // descriptor that receives each job's error lines, -1 for none
     int64_t blockFrames = 16384;

@@ -82,6 +82,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
         (name == "--memory" ? options.memoryOutput : options.strict) = true;
         return true;
     }
+    if (name == "--no-tags") {
+        if (inline_) return Fail("--no-tags takes no value");
+        options.tags = false;
+        return true;
+    }
     struct Target {
         const char* name;
         std::string* value;
@@ -134,7 +139,7 @@ bool Parser::Check() {
     const Options& o = options;
     if (!commandSeen) return Fail("no command given (use encode, info or estimate)");
     if (o.command == Command::Help || o.command == Command::Version) return true;
-    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || o.jobs != 1 || !o.outputFile.empty() ||
+    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || !o.tags || o.jobs != 1 || !o.outputFile.empty() ||
                             !o.outputFolder.empty() || !o.traceFile.empty() || !o.errorsFile.empty();
     if (o.command != Command::Encode && encodeOnly) return Fail("that option belongs to the encode command");
     if (o.command != Command::Encode && !o.inputs.empty()) return Fail("unexpected argument '" + o.inputs.front() + "'");
@@ -181,7 +186,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "usage:\n"
-           "  enchost encode [--settings TEXT] [--strict] [--priority low|idle|high] [--memory] [-j N]\n"
+           "  enchost encode [--settings TEXT] [--strict] [--priority low|idle|high] [--memory] [--no-tags] [-j N]\n"
            "                 [-o FILE | --output-dir DIR] [--trace FILE] [--errors FILE] INPUT...\n"
            "  enchost info\n"
            "  enchost --version   enchost's version, the plug-in's answers and the LAME it runs\n"
@@ -193,6 +198,7 @@ std::string UsageText() {
            "  --settings TEXT the plug-in's settings string, e.g. \"-V 2\" or \"-b 192 -freq=\\\"48000\\\"\"\n"
            "  --memory        let the plug-in hand the MP3 stream back instead of writing the file\n"
            "  --strict        refuse settings the plug-in would ignore or change (else a warning)\n"
+           "  --no-tags       leave the input's title, artist, album... out of the MP3\n"
            "  -j N            convert N files at once\n"
            "  -o FILE         the output of a single input (default: the input's name with .mp3)\n"
            "  --output-dir DIR  write every output into DIR\n"

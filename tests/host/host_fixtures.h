@@ -106,8 +106,8 @@ inline Decoded DecodeFile(const std::string& path) {
     return decoded;
 }
 
-// An MP3 file decoded with libmpg123, which reads to the end of a stream without an info tag
-// (memory output has none: LAME cannot go back to write it on a pipe).
+// An MP3 file decoded with libmpg123, gapless: cut to the input's length where the file's info
+// frame gives LAME's delay and padding.
 inline Decoded DecodeMp3File(const std::string& path) {
     const DecodedAudio audio = DecodeMp3(ReadWholeFile(path));
     Decoded decoded;

@@ -12,7 +12,7 @@ using host::ParseArguments;
 
 TEST(EnchostOptions, EncodeReadsEveryOptionInBothSpellings) {
     const auto parsed = ParseArguments({"encode", "--settings", "-V 2 -freq=\"48000\"", "--priority=IDLE", "--memory",
-                                        "-j4", "--output-dir", "out", "--trace=t.log", "--errors", "e.log",
+                                        "--no-tags", "-j4", "--output-dir", "out", "--trace=t.log", "--errors", "e.log",
                                         "--plugin", "p.so", "a.wav", "b.flac"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const host::Options& o = *parsed.options;
@@ -20,6 +20,7 @@ TEST(EnchostOptions, EncodeReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.settings, "-V 2 -freq=\"48000\"");  // a value that starts with a dash is still a value
     EXPECT_EQ(o.priority, "IDLE");                   // the plug-in compares it without case
     EXPECT_TRUE(o.memoryOutput);
+    EXPECT_FALSE(o.tags);
     EXPECT_EQ(o.jobs, 4);
     EXPECT_EQ(o.outputFolder, "out");
     EXPECT_EQ(o.traceFile, "t.log");
@@ -33,6 +34,7 @@ TEST(EnchostOptions, DoubleDashEndsOptionsAndDefaultsHold) {
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->jobs, 2);
     EXPECT_FALSE(parsed.options->memoryOutput);
+    EXPECT_TRUE(parsed.options->tags);
     EXPECT_EQ(parsed.options->inputs, (std::vector<std::string>{"-odd name.wav", "--memory"}));
     EXPECT_TRUE(parsed.options->settings.empty());
 }
@@ -72,6 +74,8 @@ TEST(EnchostOptions, RefusedCommandLinesNameTheProblem) {
         {{"info", "--memory"}, "belongs to the encode command"},
         {{"estimate", "--strict", "--duration", "5"}, "belongs to the encode command"},
         {{"encode", "--strict=1", "a.wav"}, "--strict takes no value"},
+        {{"encode", "--no-tags=no", "a.wav"}, "--no-tags takes no value"},
+        {{"estimate", "--no-tags", "--duration", "5"}, "belongs to the encode command"},
         {{"estimate", "--settings", "-V 2"}, "needs --duration"},
         {{"estimate", "--duration", "-3"}, "--duration needs a number"},
         {{"estimate", "--duration", "5s"}, "--duration needs a number"},
