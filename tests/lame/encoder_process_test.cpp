@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -207,6 +208,35 @@ TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
         const std::vector<int16_t> pcm = Tone(4410, 2);
         ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
     }
+}
+
+TEST(ReaderBuffer, GrowsGeometricallyKeepingItsBytesAndItsBlockAcrossHandOvers) {
+    ByteBuffer buffer;
+    std::string expected;
+    int blocks = 0;
+    uint64_t capacity = 0;
+    // A slow host leaves the reader many small reads to gather.
+    for (int i = 0; i < 100000; ++i) {
+        const char byte = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(AppendGrowing(buffer, &byte, 1));
+        expected += byte;
+        if (buffer.Capacity() != capacity) ++blocks;
+        capacity = buffer.Capacity();
+    }
+    EXPECT_LE(blocks, 20);  // doubling: log2 of 100000 blocks at most, not one per read
+    ASSERT_EQ(buffer.Used(), expected.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Used()), expected);
+    // A hand-over empties it; the next bytes reuse the block.
+    buffer.SetUsed(0);
+    const std::string burst(50000, 'z');
+    ASSERT_TRUE(AppendGrowing(buffer, burst.data(), burst.size()));
+    EXPECT_EQ(buffer.Capacity(), capacity);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Used()), burst);
+    // One burst larger than everything so far still arrives whole.
+    const std::string large(3 * capacity, 'q');
+    ASSERT_TRUE(AppendGrowing(buffer, large.data(), large.size()));
+    EXPECT_EQ(buffer.Used(), burst.size() + large.size());
+    EXPECT_EQ(std::memcmp(buffer.Data() + burst.size(), large.data(), large.size()), 0);
 }
 
 }  // namespace
