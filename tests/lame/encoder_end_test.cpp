@@ -21,7 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char16_t kEnd[] = u"clEncoder::EndConversion";
 constexpr char16_t kBlock[] = u"clEncoder::EncodeBlock";
+// For children that are meant to outstay the wait.
 constexpr EncoderWaits kShortWaits{300, 2000};
+// For children that end by themselves, even on a loaded machine.
+constexpr EncoderWaits kAmpleWaits{20000, 5000};
 
 std::u16string Lines(const std::vector<std::u16string>& messages, const std::u16string& name) {
     std::u16string text;
@@ -81,7 +84,7 @@ TEST_F(EncoderEnd, HowTheChildEndedDecidesTheResultAndIsReportedOnce) {
     for (const auto& c : cases) {
         for (const bool memory : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (memory ? " memory" : " file"));
-            EncoderProcess process(logs_, kShortWaits);
+            EncoderProcess process(logs_, kAmpleWaits);
             ASSERT_TRUE(process.RunEncoder(folder_.Script(c.name, c.body), {}, memory, u""));
             if (memory) {
                 ASSERT_TRUE(process.StartReader());
@@ -170,12 +173,12 @@ TEST_F(EncoderEnd, AReaderThatTakesItsInputSlowlyButSteadilyIsWaitedFor) {
         "slow_reader",
         "i=0; while [ $i -lt 40 ]; do head -c 16384 >/dev/null; sleep 0.05; i=$((i+1)); done;"
         " cat >/dev/null");
-    EncoderProcess process(logs_, kShortWaits);
+    EncoderProcess process(logs_, EncoderWaits{1000, 5000});
     ASSERT_TRUE(process.RunEncoder(script, {}, false, u""));
     const std::vector<uint8_t> big(640 * 1024, 0x33);
     const auto started = Clock::now();
     EXPECT_TRUE(process.WriteInput(big.data(), big.size()));
-    EXPECT_GT(Milliseconds(started), 300);
+    EXPECT_GT(Milliseconds(started), 1000);
     EXPECT_TRUE(process.Finish(kEnd));
     EXPECT_EQ(errors_.Text(), u"");
 }
@@ -186,7 +189,7 @@ TEST_F(EncoderEnd, MessagesThatNeverStopNeverStallTheChild) {
         "chatty",
         "head -c 20000000 /dev/zero | tr '\\0' '.' >&2; cat >/dev/null;"
         " printf '\\rfinal words\\n' >&2; exit 2");
-    EncoderProcess process(logs_, EncoderWaits{20000, 2000});
+    EncoderProcess process(logs_, kAmpleWaits);
     ASSERT_TRUE(process.RunEncoder(script, {}, false, u""));
     const auto started = Clock::now();
     EXPECT_TRUE(process.WriteInput(block_.data(), block_.size()));
