@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/pipe.h"
-#include "platform/process.h"
 
 namespace {
 

@@ -33,17 +33,20 @@ struct LameMessages::Context {
         // Trimmed in steps, so a chatty child costs no copy per write.
         if (tail.size() > 2 * kKeptBytes) tail.erase(0, tail.size() - kKeptBytes);
     }
-    // Reads everything waiting now; false once the stream has ended or failed.
+    // Reads what is waiting now and no more, so that a stop is seen however fast the child
+    // writes; false once the stream has failed.
     bool ReadWaiting() {
         char chunk[kChunkBytes];
-        for (;;) {
-            const int64_t waiting = platform::BytesWaiting(readHandle);
-            if (waiting <= 0) return waiting == 0;
+        int64_t waiting = platform::BytesWaiting(readHandle);
+        if (waiting < 0) return false;
+        while (waiting > 0) {
             const int64_t got = platform::ReadHandle(
                 readHandle, chunk, std::min<size_t>(kChunkBytes, static_cast<size_t>(waiting)));
             if (got <= 0) return false;
             Keep(chunk, static_cast<size_t>(got));
+            waiting -= got;
         }
+        return true;
     }
 
     Lock lock;         // guards tail
