@@ -287,6 +287,16 @@ TEST(RealLame, AnOptionLameRefusesFailsTheConversionInLamesWords) {
     }
 }
 
+TEST(RealLame, AFullDiskFailsTheConversionInLamesWords) {
+    PluginLibrary plugin;
+    const Outcome full = Convert(plugin, u"/dev/full", u"-V 2");
+    EXPECT_EQ(full.result, 0);
+    const std::u16string name = u"  [clEncoder::EndConversion]\r\n";
+    EXPECT_TRUE(full.errors.ends_with(u"LAME ended with exit status 1" + name +
+                                      u"LAME's last message: Error writing mp3 output" + name))
+        << Narrow(full.errors);
+}
+
 TEST(MissingLame, BeginFailsWithTheReasonLameCouldNotStart) {
     PluginLibrary plugin;
     const std::string previous = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
