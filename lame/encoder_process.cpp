@@ -1,7 +1,9 @@
 #include "lame/encoder_process.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/format.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/pipe.h"
@@ -33,7 +35,7 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
         const ByteBuffer& got = pipe.ReadAvailable(error);
         if (got.Used() > 0) {
             LockHold hold(context.lock);
-            context.buffer.AppendBytes(got.Data(), got.Used());
+            AppendGrowing(context.buffer, got.Data(), got.Used());
         }
         if (stopSeen) break;
         if (got.Used() > 0) continue;
@@ -44,6 +46,19 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
             streamEnded = platform::BytesWaiting(context.readHandle) == 0;
         }
     }
+}
+
+bool AppendGrowing(ByteBuffer& buffer, const void* bytes, uint64_t count) {
+    if (count == 0) return true;
+    const uint64_t used = buffer.Used();
+    const uint64_t needed = used + count;
+    const bool grown = buffer.Capacity() >= needed
+                           ? buffer.Resize(std::max(buffer.Size(), needed), true, false)
+                           : buffer.Resize(needed, true, false, needed);
+    if (!grown) return false;
+    std::memcpy(buffer.Data() + used, bytes, count);
+    buffer.SetUsed(needed);
+    return true;
 }
 
 platform::ProcessPriority PriorityFromText(const WideString& priority) {
@@ -63,6 +78,8 @@ EncoderProcess::~EncoderProcess() {
 bool EncoderProcess::RunEncoder(const std::string& program,
                                 const std::vector<std::string>& arguments, bool memoryOutput,
                                 const WideString& priority) {
+    writeFailed_ = stalled_ = timedOut_ = judged_ = false;
+    endedWell_ = true;
     if (!standardInput_.Create()) {
         ReportError(u"Error creating StdIn Pipe", logs_, kRunEncoder);
         return false;
@@ -71,15 +88,26 @@ bool EncoderProcess::RunEncoder(const std::string& program,
         ReportError(u"Error creating StdOut Pipe", logs_, kRunEncoder);
         return false;
     }
-    // The child gets the read end of its input and, in memory output, the write end of its
-    // output; the parent's copies are closed whether or not the child starts.
+    // The child gets the read end of its input, the write end of its messages and, in memory
+    // output, the write end of its output; the parent's copies are closed whether or not the
+    // child starts.
     platform::ProcessStart start{
         program, arguments, standardInput_.ReleaseReadEnd(),
-        memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle};
+        memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle,
+        messages_.Open()};
     const bool started = process_.Start(start);
     platform::CloseHandle(start.standardInput);
     platform::CloseHandle(start.standardOutput);
-    if (!started) return false;
+    platform::CloseHandle(start.standardError);
+    if (!started) {
+        messages_.Finish();
+        WideString message(u"Error could not start the LAME encoder '");
+        message.Append(WideString::FromNarrow(program.c_str()));
+        message.Append(u"': ");
+        message.Append(WideString::FromNarrow(process_.StartFailure().c_str()));
+        ReportError(message.Text(), logs_, kRunEncoder);
+        return false;
+    }
     process_.SetPriority(PriorityFromText(priority));
     return true;
 }
@@ -93,7 +121,20 @@ bool EncoderProcess::StartReader() {
 }
 
 bool EncoderProcess::WriteInput(const void* data, uint64_t count) {
-    return FileWrite(standardInput_.writeSide, data, count);
+    if (data == nullptr && count == 0) return true;
+    const platform::PipeWrite written =
+        data == nullptr ? platform::PipeWrite::Failed
+                        : platform::WritePipe(standardInput_.writeSide.handle, data, count,
+                                              waits_.processMilliseconds);
+    if (written == platform::PipeWrite::Written) return true;
+    writeFailed_ = true;
+    if (written == platform::PipeWrite::Stalled && process_.IsRunning()) {
+        // A child that takes nothing for so long is hung; every further block would wait as
+        // long again, and its end would only add one more wait.
+        process_.Terminate();
+        stalled_ = true;
+    }
+    return false;
 }
 
 void EncoderProcess::Collect(ByteBuffer& handBack) {
@@ -108,23 +149,65 @@ void EncoderProcess::Collect(ByteBuffer& handBack) {
     collected.SetUsed(0);
 }
 
-void EncoderProcess::Drain(ByteBuffer& handBack) {
+bool EncoderProcess::Drain(ByteBuffer& handBack, const char16_t* operation) {
     if (standardInput_.IsWriteOpen()) standardInput_.Close();
-    process_.WaitForExit(kProcessWaitMilliseconds);
+    const bool endedWell = AwaitEnd(operation);
     context_->stop.store(true);
     const uint32_t started = platform::TickCount();
     while (reader_.HasThread() && !reader_.HasEnded() &&
-           platform::TickCount() - started < kReaderWaitMilliseconds) {
+           platform::TickCount() - started < waits_.readerMilliseconds) {
         platform::SleepMilliseconds(Worker::kStopStepMilliseconds);
     }
     Collect(handBack);
+    return endedWell;
 }
 
-void EncoderProcess::Finish() {
-    if (!HasProcess()) return;
+bool EncoderProcess::Finish(const char16_t* operation) {
+    if (!HasProcess()) return true;
     if (standardInput_.IsWriteOpen()) standardInput_.Close();
-    process_.WaitForExit(kProcessWaitMilliseconds);
+    const bool endedWell = AwaitEnd(operation);
     if (reader_.HasThread()) reader_.Stop(false);
     if (standardOutput_.IsReadOpen()) standardOutput_.Close();
     process_.Release();
+    return endedWell && !writeFailed_;
+}
+
+bool EncoderProcess::AwaitEnd(const char16_t* operation) {
+    if (judged_) return endedWell_;
+    judged_ = true;
+    if (!process_.WaitForExit(waits_.processMilliseconds)) {
+        // Let go of while running, it would go on writing into a file the host has been told
+        // is finished.
+        process_.Terminate();
+        timedOut_ = true;
+    }
+    const platform::ProcessEnd end = process_.End();
+    using Kind = platform::ProcessEnd::Kind;
+    endedWell_ = !stalled_ && !timedOut_ &&
+                 !(end.kind == Kind::Exited && end.code != 0) && end.kind != Kind::Signalled;
+    // The messages are complete only once the child has ended.
+    messages_.Finish();
+    if (!endedWell_) ReportEnd(operation);
+    return endedWell_;
+}
+
+void EncoderProcess::ReportEnd(const char16_t* operation) {
+    const platform::ProcessEnd end = process_.End();
+    const uint32_t wait = waits_.processMilliseconds;
+    if (stalled_) {
+        ReportError(Format(u"LAME took no input for %u ms and was ended", wait).Text(), logs_,
+                    operation);
+    } else if (timedOut_) {
+        ReportError(Format(u"LAME did not end within %u ms and was ended", wait).Text(), logs_,
+                    operation);
+    } else if (end.kind == platform::ProcessEnd::Kind::Signalled) {
+        ReportError(Format(u"LAME was ended by signal %d", end.code).Text(), logs_, operation);
+    } else {
+        ReportError(Format(u"LAME ended with exit status %d", end.code).Text(), logs_, operation);
+    }
+    const WideString said = messages_.LastMessage();
+    if (said.IsEmpty()) return;
+    WideString message(u"LAME's last message: ");
+    message.Append(said);
+    ReportError(message.Text(), logs_, operation);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Anonymous pipes whose ends are not inherited by child processes.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/handle.h"
@@ -10,11 +11,16 @@ bool CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd);
 // Bytes waiting in the pipe without blocking; -1 when the handle cannot be asked.
 int64_t BytesWaiting(NativeHandle readEnd);
 
-}  // namespace platform
-
-namespace platform {
-
 // A second handle of the same pipe end, owned by the caller; kInvalidHandle on failure.
 NativeHandle DuplicateHandle(NativeHandle handle);
+
+enum class PipeWrite { Written, Failed, Stalled };
+
+// Writes all count bytes, continuing after partial writes, so a reader that takes its input
+// slowly but steadily is waited for. Stalled when no byte could be written for
+// stallMilliseconds; Failed when the reader has gone or the handle is bad. Writes to writeEnd
+// never block the caller from then on.
+PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,
+                    uint32_t stallMilliseconds);
 
 }  // namespace platform

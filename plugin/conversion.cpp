@@ -144,7 +144,8 @@ int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
         result = ConvertAndWrite(block, last);
     if (!memoryOutput_) return result ? 1 : 0;
     if (last) {
-        process_.Drain(handBack_);
+        // The last block is where memory output learns how LAME ended.
+        if (!process_.Drain(handBack_, kEncodeBlock)) result = false;
     } else {
         process_.Collect(handBack_);
     }
@@ -168,8 +169,9 @@ bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
 
 int32_t clEncoder::EndConversion(int32_t* result) {
     TraceEntry(logs_, kEnd);
-    process_.Finish();
-    if (result != nullptr) *result = 1;
+    // The call itself works; whether the conversion did is the host's third argument.
+    const bool converted = process_.Finish(kEnd);
+    if (result != nullptr) *result = converted ? 1 : 0;
     TraceExit(logs_, kEnd);
     return 1;
 }

@@ -1,49 +1,14 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+
+#include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
-
-namespace {
-
-// Blocks SIGPIPE for the calling thread while it lives; a SIGPIPE raised by a write in between
-// is consumed unless one was already pending before, so the process never sees it.
-class SigpipeGuard {
-  public:
-    SigpipeGuard() {
-        sigemptyset(&pipeSet_);
-        sigaddset(&pipeSet_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeSet_, &oldMask_);
-    }
-    ~SigpipeGuard() {
-        if (broken_ && !wasPending_) {
-            const timespec zero{0, 0};
-            while (sigtimedwait(&pipeSet_, nullptr, &zero) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-    void MarkBroken() { broken_ = true; }
-
-  private:
-    sigset_t pipeSet_;
-    sigset_t oldMask_;
-    bool wasPending_ = false;
-    bool broken_ = false;
-};
-
-}  // namespace
 
 NativeHandle OpenFile(const std::string& path, FileAccess access, FileDisposition disposition) {
     int flags = O_CLOEXEC | (access == FileAccess::Write ? O_WRONLY : O_RDONLY);

@@ -1,10 +1,37 @@
 #include "platform/pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/posix/sigpipe_guard.h"
+
 namespace platform {
+
+namespace {
+
+bool MakeNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return false;
+    return (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// True when fd takes bytes again within milliseconds.
+bool AwaitWritable(int fd, uint32_t milliseconds) {
+    pollfd descriptor{fd, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&descriptor, 1, static_cast<int>(milliseconds));
+    } while (ready < 0 && errno == EINTR);
+    // An error or hang-up is left for the next write to report.
+    return ready > 0;
+}
+
+}  // namespace
 
 bool CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd) {
     int fds[2];
@@ -21,14 +48,40 @@ int64_t BytesWaiting(NativeHandle readEnd) {
     return waiting;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 NativeHandle DuplicateHandle(NativeHandle handle) {
     if (!IsValidHandle(handle)) return kInvalidHandle;
     const int copy = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 3);
     return copy < 0 ? kInvalidHandle : copy;
+}
+
+PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,
+                    uint32_t stallMilliseconds) {
+    if (!IsValidHandle(writeEnd)) return PipeWrite::Failed;
+    const int fd = static_cast<int>(writeEnd);
+    // Only a non-blocking end lets a write that fills the pipe come back to watch the clock.
+    if (!MakeNonBlocking(fd)) return PipeWrite::Failed;
+    SigpipeGuard guard;
+    const auto* bytes = static_cast<const char*>(data);
+    uint32_t progressed = TickCount();
+    while (count > 0) {
+        const ssize_t wrote = ::write(fd, bytes, count);
+        if (wrote > 0) {
+            bytes += wrote;
+            count -= static_cast<size_t>(wrote);
+            progressed = TickCount();
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && errno == EAGAIN) {
+            const uint32_t waited = TickCount() - progressed;
+            if (waited >= stallMilliseconds) return PipeWrite::Stalled;
+            AwaitWritable(fd, stallMilliseconds - waited);
+            continue;
+        }
+        if (wrote < 0 && errno == EPIPE) guard.MarkBroken();
+        return PipeWrite::Failed;
+    }
+    return PipeWrite::Written;
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
+#include <system_error>
 
 #include "platform/clock.h"
 
@@ -55,14 +57,33 @@ int OpenPidDescriptor(int pid) {
 #endif
 }
 
-bool Reaped(int pid) {
-    int status;
+// True when the child has ended and is reaped; end tells how, where anyone can know.
+bool Reaped(int pid, ProcessEnd& end) {
+    int status = 0;
     pid_t got;
     do {
         got = ::waitpid(pid, &status, WNOHANG);
     } while (got < 0 && errno == EINTR);
-    return got == pid || (got < 0 && errno == ECHILD);
+    if (got < 0 && errno == ECHILD) {
+        end = {ProcessEnd::Kind::Unknown, 0};
+        return true;
+    }
+    if (got != pid) return false;
+    if (WIFSIGNALED(status)) {
+        end = {ProcessEnd::Kind::Signalled, WTERMSIG(status)};
+    } else {
+        end = {ProcessEnd::Kind::Exited, WEXITSTATUS(status)};
+    }
+    return true;
 }
+
+bool Reaped(int pid) {
+    ProcessEnd ignored;
+    return Reaped(pid, ignored);
+}
+
+// A killed child leaves at once unless the kernel holds it in an uninterruptible wait.
+constexpr uint32_t kTerminateWaitMilliseconds = 5000;
 
 // Children let go of while still running. They are never killed; each later start or release
 // reaps those that have ended, so none stays a zombie for long. No thread waits for them: the
@@ -75,7 +96,7 @@ class PendingChildren {
     }
     void ReapEnded() {
         std::lock_guard<std::mutex> hold(lock_);
-        std::erase_if(pids_, Reaped);
+        std::erase_if(pids_, [](int pid) { return Reaped(pid); });
     }
 
   private:
@@ -97,7 +118,7 @@ bool ChildProcess::Start(const ProcessStart& start) {
     SpawnSetup setup;
     RouteStandardHandle(setup.actions, start.standardInput, 0, O_RDONLY);
     RouteStandardHandle(setup.actions, start.standardOutput, 1, O_WRONLY);
-    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    RouteStandardHandle(setup.actions, start.standardError, 2, O_WRONLY);
     // The host may hold descriptors without close-on-exec; the encoder inherits none of them.
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     // A host that ignores SIGPIPE or blocks signals must not pass that on to the encoder.
@@ -106,7 +127,10 @@ bool ChildProcess::Start(const ProcessStart& start) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: a stand-in script or wrapper may run children that must end with it.
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setflags(&setup.attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(start.program.c_str()));
@@ -119,9 +143,14 @@ bool ChildProcess::Start(const ProcessStart& start) {
                                            &setup.attributes, argv.data(), environ)
                             : posix_spawn(&pid, start.program.c_str(), &setup.actions,
                                           &setup.attributes, argv.data(), environ);
-    if (failed != 0) return false;
+    if (failed != 0) {
+        startFailure_ = std::generic_category().message(failed);
+        return false;
+    }
+    startFailure_.clear();
     pid_ = pid;
     exited_ = false;
+    end_ = {};
     pidDescriptor_ = OpenPidDescriptor(pid);
     return true;
 }
@@ -155,15 +184,22 @@ bool ChildProcess::WaitForExit(uint32_t milliseconds) {
         do {
             ready = ::poll(&fd, 1, static_cast<int>(milliseconds));
         } while (ready < 0 && errno == EINTR);
-        exited_ = ready > 0 && Reaped(pid_);
+        exited_ = ready > 0 && Reaped(pid_, end_);
         return exited_;
     }
     const uint32_t started = TickCount();
-    while (!(exited_ = Reaped(pid_))) {
+    while (!(exited_ = Reaped(pid_, end_))) {
         if (TickCount() - started >= milliseconds) return false;
         SleepMilliseconds(5);
     }
     return true;
+}
+
+void ChildProcess::Terminate() {
+    if (pid_ <= 0 || exited_) return;
+    // Unreaped, the child keeps its id and its group's, so neither can name another process.
+    if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+    WaitForExit(kTerminateWaitMilliseconds);
 }
 
 void ChildProcess::Release() {

@@ -16,6 +16,7 @@
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
 #include "support/signal.h"
+#include "support/stand_in_lame.h"
 
 namespace {
 
@@ -141,28 +142,27 @@ TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {
     }
 }
 
-// A temporary copy of the plug-in with a stand-in "LAME" beside it that exits at once.
-class EarlyExitingLame : public ::testing::Test {
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// A temporary copy of the plug-in with a stand-in "LAME" beside it.
+class StandInLame : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("early_lame_" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "mp3 (Lame)");
-        fs::copy_file(MP3_PLUGIN_PATH, folder_ / "mp3lame_plugin.so",
+        fs::copy_file(MP3_PLUGIN_PATH, folder_.Path() / "mp3lame_plugin.so",
                       fs::copy_options::overwrite_existing);
-        const fs::path script = folder_ / "mp3 (Lame)" / "lame";
-        std::ofstream(script) << "#!/bin/sh\nexit 3\n";
-        fs::permissions(script, fs::perms::owner_all);
-        plugin_ = std::make_unique<PluginLibrary>((folder_ / "mp3lame_plugin.so").string());
+        plugin_ = std::make_unique<PluginLibrary>((folder_.Path() / "mp3lame_plugin.so").string());
     }
-    void TearDown() override {
-        plugin_.reset();
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
+    void TearDown() override { plugin_.reset(); }
+    void Install(const std::string& body) { folder_.Script("mp3 (Lame)/lame", body); }
+
+    ScriptFolder folder_{"stand_in_lame"};
     std::unique_ptr<PluginLibrary> plugin_;
 };
 
-TEST_F(EarlyExitingLame, WritesFailWithAnErrorLineAndTheHostSurvives) {
+TEST_F(StandInLame, AnEarlyExitFailsOneWriteWithAnErrorLineAndTheHostSurvives) {
+    Install("exit 3");
     for (const char16_t* target : {u"[memory]", u"/tmp/early_exit.mp3"}) {
         LogPipe errors;
         const EncCreateRecord create{errors.WriteEnd(), 0, 0};
@@ -182,15 +182,122 @@ TEST_F(EarlyExitingLame, WritesFailWithAnErrorLineAndTheHostSurvives) {
         EncBlockRecord last{};
         last.lastBlock = 1;
         plugin_->EncodeBlock(encoder, &last);
-        int32_t result = 0;
+        int32_t result = 1;
         EXPECT_EQ(plugin_->EndConversion(encoder, 0, &result), 1);
+        EXPECT_EQ(result, 0);
         plugin_->Destroy(encoder);
-        EXPECT_EQ(errors.Text().substr(0, 68),
-                  u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n");
+        const std::u16string lines = errors.Text();
+        EXPECT_EQ(lines.rfind(u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n",
+                              0),
+                  0u)
+            << Narrow(lines);
     }
 }
 
-TEST(MissingLame, BeginFailsWithoutAnErrorLine) {
+// One conversion of a second of tone: blocks, last block, end. What the host learns.
+struct Outcome {
+    bool lastBlockOk = false;
+    int32_t endReturn = 0;
+    int32_t result = -1;
+    std::u16string errors;
+};
+
+Outcome Convert(PluginLibrary& plugin, const char16_t* target, const char16_t* settings) {
+    LogPipe errors;
+    const EncCreateRecord create{errors.WriteEnd(), 0, 0};
+    void* encoder = plugin.Create(&create);
+    HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, 44100, 16);
+    EncBeginRecord begin{0, target, settings, &format};
+    Outcome outcome;
+    if (plugin.BeginConversion(encoder, &begin) != 1) {
+        plugin.Destroy(encoder);
+        return outcome;
+    }
+    const std::vector<uint8_t> pcm = MakeTones(Layout::Int16, 44100, 44100, {440, 880});
+    for (size_t at = 0; at < pcm.size(); at += 16384) {
+        EncBlockRecord block{};
+        block.data = const_cast<uint8_t*>(pcm.data() + at);
+        block.byteCount = static_cast<uint32_t>(std::min<size_t>(16384, pcm.size() - at));
+        plugin.EncodeBlock(encoder, &block);
+    }
+    EncBlockRecord last{};
+    last.lastBlock = 1;
+    outcome.lastBlockOk = plugin.EncodeBlock(encoder, &last) == 1;
+    outcome.endReturn = plugin.EndConversion(encoder, 0, &outcome.result);
+    plugin.Destroy(encoder);
+    outcome.errors = errors.Text();
+    return outcome;
+}
+
+TEST_F(StandInLame, HowLameEndedIsTheConversionsResultWithItsReason) {
+    struct Case {
+        const char* body;
+        bool converts;
+        std::vector<std::u16string> lines;  // at the end of the error log
+    } cases[] = {
+        {"cat >/dev/null", true, {}},
+        {"exit 3", false, {u"LAME ended with exit status 3"}},
+        {"head -c 50000 >/dev/null; kill -SEGV $$", false, {u"LAME was ended by signal 11"}},
+        {"cat >/dev/null; exit 1", false, {u"LAME ended with exit status 1"}},
+        {"cat >/dev/null; echo 'Error writing mp3 output' >&2; exit 1", false,
+         {u"LAME ended with exit status 1", u"LAME's last message: Error writing mp3 output"}},
+    };
+    const fs::path file = folder_.Path() / "out.mp3";
+    for (const auto& c : cases) {
+        Install(c.body);
+        for (const bool memory : {false, true}) {
+            SCOPED_TRACE(std::string(c.body) + (memory ? " memory" : " file"));
+            const Outcome outcome =
+                Convert(*plugin_, memory ? u"[memory]" : file.u16string().c_str(), u"-V 2");
+            EXPECT_EQ(outcome.endReturn, 1);
+            EXPECT_EQ(outcome.result, c.converts ? 1 : 0);
+            // Memory output learns how LAME ended on the last block, so it fails there.
+            EXPECT_EQ(outcome.lastBlockOk, c.converts || !memory);
+            std::u16string tail;
+            for (const auto& line : c.lines)
+                tail += line + (memory ? u"  [clEncoder::EncodeBlock]\r\n"
+                                       : u"  [clEncoder::EndConversion]\r\n");
+            if (c.converts) {
+                EXPECT_EQ(outcome.errors, u"");
+            } else {
+                EXPECT_TRUE(outcome.errors.ends_with(tail)) << Narrow(outcome.errors);
+            }
+        }
+    }
+}
+
+TEST(RealLame, AnOptionLameRefusesFailsTheConversionInLamesWords) {
+    PluginLibrary plugin;
+    const std::string file = ::testing::TempDir() + "refused_option.mp3";
+    for (const bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        const std::u16string target = memory ? u"[memory]" : fs::path(file).u16string();
+        const Outcome good = Convert(plugin, target.c_str(), u"-V 2");
+        EXPECT_EQ(good.result, 1);
+        EXPECT_TRUE(good.lastBlockOk);
+        EXPECT_EQ(good.errors, u"");
+        const Outcome refused = Convert(plugin, target.c_str(), u"--extracli=\"--no-such-option\"");
+        EXPECT_EQ(refused.result, 0);
+        const std::u16string name =
+            memory ? u"  [clEncoder::EncodeBlock]\r\n" : u"  [clEncoder::EndConversion]\r\n";
+        EXPECT_TRUE(refused.errors.ends_with(
+            u"LAME ended with exit status 1" + name +
+            u"LAME's last message: lame: unrecognized option --no-such-option" + name))
+            << Narrow(refused.errors);
+    }
+}
+
+TEST(RealLame, AFullDiskFailsTheConversionInLamesWords) {
+    PluginLibrary plugin;
+    const Outcome full = Convert(plugin, u"/dev/full", u"-V 2");
+    EXPECT_EQ(full.result, 0);
+    const std::u16string name = u"  [clEncoder::EndConversion]\r\n";
+    EXPECT_TRUE(full.errors.ends_with(u"LAME ended with exit status 1" + name +
+                                      u"LAME's last message: Error writing mp3 output" + name))
+        << Narrow(full.errors);
+}
+
+TEST(MissingLame, BeginFailsWithTheReasonLameCouldNotStart) {
     PluginLibrary plugin;
     const std::string previous = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
@@ -205,7 +312,9 @@ TEST(MissingLame, BeginFailsWithoutAnErrorLine) {
     int32_t result = 0;
     EXPECT_EQ(plugin.EndConversion(encoder, 0, &result), 1);
     plugin.Destroy(encoder);
-    EXPECT_EQ(errors.Text(), u"");
+    EXPECT_EQ(errors.Text(),
+              u"Error could not start the LAME encoder 'lame': No such file or directory  "
+              u"[clEncoder::RunEncoder]\r\n");
 }
 
 TEST(Concurrency, EightEncodersConvertAtOnceFromEightThreads) {

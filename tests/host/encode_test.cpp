@@ -183,7 +183,7 @@ TEST_F(StandInLame, MissingLameIsNamed) {
     const auto run = Encode(false);
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "the LAME encoder is missing")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "could not start the LAME encoder 'lame'")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mp3"));
 }
 

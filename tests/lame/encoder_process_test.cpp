@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +19,9 @@
 #include "support/log_pipe.h"
 
 namespace {
+
+constexpr char16_t kEnd[] = u"clEncoder::EndConversion";
+constexpr char16_t kBlock[] = u"clEncoder::EncodeBlock";
 
 std::vector<int16_t> Tone(int frames, int channels) {
     std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
@@ -82,9 +88,9 @@ TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
         stream.insert(stream.end(), handBack.Data(), handBack.Data() + handBack.Used());
     }
     handBack.SetUsed(0);
-    process.Drain(handBack);
+    EXPECT_TRUE(process.Drain(handBack, kBlock));
     stream.insert(stream.end(), handBack.Data(), handBack.Data() + handBack.Used());
-    process.Finish();
+    EXPECT_TRUE(process.Finish(kEnd));
     // One second at -V 2 is some kilobytes of frames, each starting with the 11-bit sync.
     ASSERT_GT(stream.size(), 4000u);
     EXPECT_EQ(stream[0], 0xFF);
@@ -99,16 +105,16 @@ TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
                                    true, u""));
     ASSERT_TRUE(process.StartReader());
     ByteBuffer handBack;
-    process.Drain(handBack);
+    EXPECT_TRUE(process.Drain(handBack, kBlock));
     EXPECT_EQ(handBack.Used(), 300000u);
     ByteBuffer untouched;
     untouched.Assign("keep", 4);
     process.Collect(untouched);
     EXPECT_EQ(untouched.Used(), 4u);
-    process.Finish();
+    EXPECT_TRUE(process.Finish(kEnd));
 }
 
-TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
+TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsOnlyItsPipes) {
     // A host descriptor without close-on-exec, as hosts often have.
     const int leaked = dup(static_cast<int>(trace_.WriteEnd()));
     ASSERT_GE(leaked, 0);
@@ -119,11 +125,15 @@ TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsNothingElse) {
     const int pid = process.ProcessId();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(LinkTarget(pid, 1), "/dev/null");
-    EXPECT_EQ(LinkTarget(pid, 2), "/dev/null");
     EXPECT_EQ(LinkTarget(pid, 0).rfind("pipe:", 0), 0u) << LinkTarget(pid, 0);
+    // Its messages go to a pipe of their own, drained whether or not anyone reads the output.
+    EXPECT_EQ(LinkTarget(pid, 2).rfind("pipe:", 0), 0u) << LinkTarget(pid, 2);
+    EXPECT_NE(LinkTarget(pid, 2), LinkTarget(pid, 0));
     const std::set<int> standard = {0, 1, 2};
     EXPECT_EQ(SettledDescriptors(pid, standard), standard);
-    process.Finish();
+    // It leads a group of its own, which is what ending it ends.
+    EXPECT_EQ(getpgid(pid), pid);
+    EXPECT_TRUE(process.Finish(kEnd));
 }
 
 TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
@@ -132,8 +142,9 @@ TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
     ASSERT_TRUE(process.RunEncoder("lame", LameRaw(output), false, u""));
     const std::vector<int16_t> pcm = Tone(22050, 2);
     ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
-    process.Finish();
+    EXPECT_TRUE(process.Finish(kEnd));
     EXPECT_GT(std::filesystem::file_size(output), 1000u);
+    EXPECT_EQ(errors_.Text(), u"");
 }
 
 TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
@@ -159,29 +170,34 @@ TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
         } else {
             EXPECT_EQ(nice, c.nice) << WideString(c.text).Narrow();
         }
-        process.Finish();
+        process.Finish(kEnd);
     }
 }
 
-TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignal) {
+TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignalAndFailsTheConversion) {
     EncoderProcess process(logs_);
+    // Ends well, yet what it was given never reached it.
     ASSERT_TRUE(process.RunEncoder("/bin/true", {}, false, u""));
     std::vector<uint8_t> block(1 << 20);
     bool failed = false;
     for (int i = 0; i < 50 && !failed; ++i)
         failed = !process.WriteInput(block.data(), block.size());
     EXPECT_TRUE(failed);
-    process.Finish();
+    EXPECT_FALSE(process.Finish(kEnd));
+    EXPECT_EQ(errors_.Text(), u"");
 }
 
-TEST_F(EncoderProcessTest, AMissingProgramFailsWithoutAnErrorLine) {
+TEST_F(EncoderProcessTest, AProgramThatCannotStartIsReportedWithTheReason) {
     EncoderProcess process(logs_);
     EXPECT_FALSE(process.RunEncoder("/nonexistent/lame", {}, true, u""));
     EXPECT_FALSE(process.RunEncoder("no-such-lame-program", {}, false, u""));
     EXPECT_FALSE(process.HasProcess());
-    process.Finish();
-    EXPECT_EQ(trace_.Text(), u"");
-    EXPECT_EQ(errors_.Text(), u"");
+    EXPECT_TRUE(process.Finish(kEnd));
+    EXPECT_EQ(errors_.Text(),
+              u"Error could not start the LAME encoder '/nonexistent/lame': No such file or "
+              u"directory  [clEncoder::RunEncoder]\r\n"
+              u"Error could not start the LAME encoder 'no-such-lame-program': No such file or "
+              u"directory  [clEncoder::RunEncoder]\r\n");
 }
 
 TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
@@ -192,6 +208,35 @@ TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
         const std::vector<int16_t> pcm = Tone(4410, 2);
         ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
     }
+}
+
+TEST(ReaderBuffer, GrowsGeometricallyKeepingItsBytesAndItsBlockAcrossHandOvers) {
+    ByteBuffer buffer;
+    std::string expected;
+    int blocks = 0;
+    uint64_t capacity = 0;
+    // A slow host leaves the reader many small reads to gather.
+    for (int i = 0; i < 100000; ++i) {
+        const char byte = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(AppendGrowing(buffer, &byte, 1));
+        expected += byte;
+        if (buffer.Capacity() != capacity) ++blocks;
+        capacity = buffer.Capacity();
+    }
+    EXPECT_LE(blocks, 20);  // doubling: log2 of 100000 blocks at most, not one per read
+    ASSERT_EQ(buffer.Used(), expected.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Used()), expected);
+    // A hand-over empties it; the next bytes reuse the block.
+    buffer.SetUsed(0);
+    const std::string burst(50000, 'z');
+    ASSERT_TRUE(AppendGrowing(buffer, burst.data(), burst.size()));
+    EXPECT_EQ(buffer.Capacity(), capacity);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Used()), burst);
+    // One burst larger than everything so far still arrives whole.
+    const std::string large(3 * capacity, 'q');
+    ASSERT_TRUE(AppendGrowing(buffer, large.data(), large.size()));
+    EXPECT_EQ(buffer.Used(), burst.size() + large.size());
+    EXPECT_EQ(std::memcmp(buffer.Data() + burst.size(), large.data(), large.size()), 0);
 }
 
 }  // namespace
