@@ -31,11 +31,17 @@ public:
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
     uint64_t LogWord() const { return file_.IsOpen() ? static_cast<uint64_t>(file_.Get()) : 0; }
-    // The first error line written so far, without its line end; empty when there is none.
-    std::string FirstLine() const {
+    // The error lines written so far, joined by "; " into one; empty when there are none.
+    std::string Lines() const {
         if (!file_.IsOpen()) return {};
         const std::string text = Utf16LeBytesToUtf8(os::ReadWholeFile(file_.Get()));
-        return text.substr(0, text.find_first_of("\r\n"));
+        std::string joined;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+            if (end > at) joined += (joined.empty() ? "" : "; ") + text.substr(at, end - at);
+            at = end + 1;
+        }
+        return joined;
     }
 
 private:
@@ -51,11 +57,13 @@ public:
     ActiveConversion(const ActiveConversion&) = delete;
     ActiveConversion& operator=(const ActiveConversion&) = delete;
 
-    void End() {
-        if (ended_) return;
+    // False when the plug-in says the conversion failed (LAME ended badly, say).
+    bool End() {
+        if (ended_) return true;
         ended_ = true;
         int32_t result = 0;
         encoder_.Exports().EndConversion(encoder_.Handle(), 0, &result);
+        return result == 1;
     }
 
 private:
@@ -157,7 +165,7 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     begin.settings = settingsText.c_str();
     begin.format = reinterpret_cast<HostFormatRecord*>(format.record.data());
     if (encoder.Exports().BeginConversion(encoder.Handle(), &begin) != 1) {
-        const std::string line = errors.FirstLine();
+        const std::string line = errors.Lines();
         return Fail(line.empty() ? SilentBeginFailure(plugin_) : "the plug-in refused: " + line);
     }
     ActiveConversion conversion(encoder);
@@ -180,8 +188,9 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
         if (following < 0) break;
         if (!SendBlock(encoder, errors, current, following == 0)) return false;
         if (following == 0) {
-            conversion.End();
-            return true;
+            if (conversion.End()) return true;
+            const std::string lines = errors.Lines();
+            return Fail(lines.empty() ? "the plug-in says the conversion failed" : "the plug-in failed: " + lines);
         }
         current.swap(next);
         got = following;
@@ -205,7 +214,7 @@ bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<ui
         outcome_.outputBytes += block.data != nullptr ? block.byteCount : 0;
     }
     if (!accepted) {
-        const std::string line = errors.FirstLine();
+        const std::string line = errors.Lines();
         return Fail(line.empty() ? "the plug-in failed on a block of audio" : "the plug-in failed: " + line);
     }
     framesSent_ += static_cast<int64_t>(bytes.size() / source_->Format().BlockAlign());

@@ -176,6 +176,22 @@ TEST_F(StandInLame, ReadingEverythingButWritingNothingIsAFailure) {
     }
 }
 
+TEST_F(StandInLame, ALameThatEndsBadlyAfterWritingFailsTheFileInLamesWords) {
+    // Reads everything and writes something, so only its end shows that it failed.
+    InstallLame("for a; do out=$a; done\n"
+                "cat >/dev/null\n"
+                "if [ \"$out\" = - ]; then printf 'partial'; else printf 'partial' >\"$out\"; fi\n"
+                "echo 'Error: the disk gave up' >&2\n"
+                "exit 4");
+    for (const bool memory : {false, true}) {
+        const auto run = Encode(memory);
+        EXPECT_EQ(run.status, 1) << memory;
+        EXPECT_TRUE(Contains(run.err, "in.wav: the plug-in failed: LAME ended with exit status 4")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "Error: the disk gave up")) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.mp3")) << memory;
+    }
+}
+
 TEST_F(StandInLame, MissingLameIsNamed) {
     const char* path = getenv("PATH");
     const std::string saved = path != nullptr ? path : "";
