@@ -1,9 +1,8 @@
 #include "foundation/worker.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <system_error>
 
 #include "foundation/format.h"
 #include "platform/clock.h"
@@ -19,6 +18,10 @@ struct Worker::ThreadState {
         finished = true;
         ended.notify_all();
     }
+    bool IsFinished() {
+        std::lock_guard<std::mutex> hold(lock);
+        return finished;
+    }
     bool WaitEnded(uint32_t milliseconds) {
         std::unique_lock<std::mutex> hold(lock);
         return ended.wait_for(hold, std::chrono::milliseconds(milliseconds),
@@ -27,9 +30,9 @@ struct Worker::ThreadState {
 };
 
 bool Worker::Start(Function function, uint32_t stopTimeoutMilliseconds) {
-    if (thread_) {
+    if (HasThread()) {
         Stop(true);
-        thread_.reset();
+        LetGo();
         stopEvent_.Close();
     }
     suspended_ = false;
@@ -44,42 +47,62 @@ bool Worker::Start(Function function, uint32_t stopTimeoutMilliseconds) {
     auto state = std::make_shared<ThreadState>();
     try {
         // The thread's own handle of the stop event: it stays valid whatever the owner closes.
-        std::thread([state, function = std::move(function), ownStop = stopEvent_]() mutable {
-            function(ownStop);
-            ownStop.Close();
-            state->Finish();
-        }).detach();
+        thread_ =
+            std::thread([state, function = std::move(function), ownStop = stopEvent_]() mutable {
+                function(ownStop);
+                // Whatever the function captured goes while the owner still waits for the thread;
+                // once it hears "finished" it may destroy what those captures point into.
+                function = nullptr;
+                ownStop.Close();
+                state->Finish();
+            });
     } catch (const std::system_error&) {
         return false;
     }
-    thread_ = std::move(state);
+    state_ = std::move(state);
     return true;
 }
 
 bool Worker::HasEnded() const {
-    if (!thread_) return true;
-    std::lock_guard<std::mutex> hold(thread_->lock);
-    return thread_->finished;
+    if (!HasThread()) return true;
+    if (!state_->IsFinished()) return false;
+    JoinEnded();
+    return true;
 }
 
 void Worker::Stop(bool wait) {
-    if (!thread_) return;
+    if (!HasThread()) return;
     suspended_ = false;
     stopEvent_.Signal();
     if (!wait) return;
     const uint32_t started = platform::TickCount();
-    while (!thread_->WaitEnded(kStopStepMilliseconds)) {
+    while (!state_->WaitEnded(kStopStepMilliseconds)) {
         if (stopTimeout_ != 0 && platform::TickCount() - started > stopTimeout_) {
             suspended_ = true;
             return;
         }
     }
+    JoinEnded();
 }
 
 void Worker::Destroy() {
-    if (thread_) {
+    if (HasThread()) {
         Stop(true);
-        thread_.reset();
+        LetGo();
     }
     stopEvent_.Close();
+}
+
+// After "finished" the thread still returns through library code; the join waits for that, and
+// takes no longer than those few instructions.
+void Worker::JoinEnded() const {
+    if (thread_.joinable()) thread_.join();
+}
+
+// Only a thread that a stop gave up on is still running here. It owns what it touches, but its
+// code is the library's: nothing on this side can keep that mapped, so a library unloaded while
+// such a thread runs is not safe, and no join can make it so without waiting for ever.
+void Worker::LetGo() {
+    if (thread_.joinable()) thread_.detach();
+    state_.reset();
 }

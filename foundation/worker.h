@@ -2,13 +2,19 @@
 // A worker thread with its own named stop event, stopped politely.
 //
 // The thread runs a function that is handed the thread's own copy of the stop event and looks at
-// it without waiting. A stop that waits gives up after the stop time-out (0: no limit) and marks
-// the thread suspended; this platform cannot suspend a thread safely, so it keeps running on its
-// own, which is why the function must own (share) everything it touches. A later Stop or Start
-// clears the mark, signals again and waits again.
+// it without waiting. A thread is reported ended only once it has run its last line of library
+// code, its captured function destroyed: the owner joins it, so a library that destroys its
+// workers may be unloaded at once.
+//
+// A stop that waits gives up after the stop time-out (0: no limit) and marks the thread
+// suspended; this platform cannot suspend a thread safely, so it keeps running on its own, which
+// is why the function must own (share) everything it touches. A later Stop or Start clears the
+// mark, signals again and waits again; a thread still running when its worker is destroyed or
+// restarted is let go.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "foundation/event.h"
 
@@ -26,8 +32,8 @@ class Worker {
     void Stop(bool wait);
     void Destroy();
 
-    bool HasThread() const { return thread_ != nullptr; }
-    // Tested without waiting.
+    bool HasThread() const { return state_ != nullptr; }
+    // Tested without waiting for the thread to decide to end.
     bool HasEnded() const;
     bool IsSuspended() const { return suspended_; }
     const Event& StopEvent() const { return stopEvent_; }
@@ -37,8 +43,13 @@ class Worker {
   private:
     struct ThreadState;
 
+    void JoinEnded() const;
+    void LetGo();
+
     Event stopEvent_;
-    std::shared_ptr<ThreadState> thread_;
+    std::shared_ptr<ThreadState> state_;
+    // Joined as soon as the thread is seen to have ended, which a const test may be first to see.
+    mutable std::thread thread_;
     uint32_t stopTimeout_ = 0;
     bool suspended_ = false;
 };

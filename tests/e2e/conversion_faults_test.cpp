@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/wave_format.h"
+#include "support/host_format.h"
 #include "support/log_pipe.h"
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
@@ -21,15 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-HostFormatRecord PcmFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    WaveFormatRecord record{tag, channels, rate, 0, 0, bits, 0};
-    record.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    record.nAvgBytesPerSec = record.nBlockAlign * rate;
-    HostFormatRecord host{};
-    std::memcpy(host.bytes, &record, sizeof record);
-    return host;
-}
 
 class Faults : public ::testing::Test {
   protected:

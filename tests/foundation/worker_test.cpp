@@ -82,6 +82,65 @@ TEST(Worker, AStopThatTimesOutMarksTheThreadSuspendedAndTheNextStartWaitsAgain) 
     EXPECT_TRUE(worker.HasEnded());
 }
 
+// Captured by a thread function; its destructor takes a while, as freeing what a library's
+// thread shared may, and says when it is done.
+class SlowToGo {
+  public:
+    explicit SlowToGo(std::shared_ptr<std::atomic<bool>> gone) : gone_(std::move(gone)) {}
+    ~SlowToGo() {
+        std::this_thread::sleep_for(60ms);
+        *gone_ = true;
+    }
+    SlowToGo(const SlowToGo&) = delete;
+    SlowToGo& operator=(const SlowToGo&) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> gone_;
+};
+
+TEST(Worker, AThreadHasEndedOnlyOnceWhatItsFunctionCapturedIsGone) {
+    enum class Learn { StopAndWait, PollHasEnded };
+    for (Learn learn : {Learn::StopAndWait, Learn::PollHasEnded}) {
+        SCOPED_TRACE(learn == Learn::StopAndWait ? "Stop(true)" : "HasEnded()");
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        Worker worker;
+        auto captured = std::make_shared<SlowToGo>(gone);
+        ASSERT_TRUE(worker.Start([captured](const Event& stop) { stop.Wait(60000); }, 0));
+        captured.reset();  // the thread's function holds the last reference
+        if (learn == Learn::StopAndWait) {
+            worker.Stop(true);
+        } else {
+            worker.Stop(false);
+            while (!worker.HasEnded()) std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(*gone);
+        EXPECT_TRUE(worker.HasThread());
+        EXPECT_FALSE(worker.IsSuspended());
+    }
+}
+
+TEST(Worker, AThreadAStopGaveUpOnKeepsItsEventAndCapturesAfterTheWorkerIsGone) {
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto sawStop = std::make_shared<std::atomic<int>>(-1);
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    {
+        Worker worker;
+        auto captured = std::make_shared<SlowToGo>(gone);
+        ASSERT_TRUE(worker.Start(
+            [release, sawStop, captured](const Event& stop) {
+                while (!*release) std::this_thread::sleep_for(1ms);
+                *sawStop = stop.IsSignalled() ? 1 : 0;
+            },
+            30));
+        captured.reset();
+    }  // the stop gives up after 30 ms and the worker lets the thread go
+    EXPECT_EQ(*sawStop, -1);
+    *release = true;
+    for (int i = 0; i < 5000 && !*gone; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(*sawStop, 1);
+    EXPECT_TRUE(*gone);
+}
+
 TEST(Worker, EventNamesAreUniqueEvenWithinOneMillisecond) {
     Worker first, second, third;
     auto passes = std::make_shared<std::atomic<int>>(0);
