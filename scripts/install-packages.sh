@@ -2,11 +2,15 @@
 # Installs the Debian packages a task needs, only those missing.
 #   test  - build, run and test (compilers, GoogleTest, lame, libsndfile, libmpg123, a comma locale)
 #   bench - the above plus Google Benchmark and the peer libraries the benchmarks compare with
+#   windows - the test packages plus the mingw-w64 cross compiler, Wine with its fonts, a virtual
+#             X display and its tools, and dpkg-dev for building LAME from Debian's source package
 set -euo pipefail
 task=${1:-test}
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-dev libmpg123-dev
           clang libclang-rt-14-dev binutils locales)
 [ "$task" = bench ] && packages+=(libbenchmark-dev libsoxr-dev libsamplerate0-dev libfftw3-dev hyperfine)
+[ "$task" = windows ] && packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine
+                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev)
 
 missing=()
 for package in "${packages[@]}"; do
