@@ -56,3 +56,10 @@ endforeach()
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
 mp3_header_check(${MP3_SOURCE_DIR})
+
+if(TARGET mp3lame_plugin)
+  add_test(NAME PluginDll.ImportsSystemDllsAndExportsTheNineEntryPoints
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:mp3lame_plugin> -DOBJDUMP=${CMAKE_OBJDUMP}
+      -DSYSTEM32=${MP3_WINE_PREFIX}/drive_c/windows/system32
+      -DDEF=${MP3_SOURCE_DIR}/plugin/exports.def -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
+endif()
