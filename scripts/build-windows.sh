@@ -53,16 +53,24 @@ summarise_probe() {
 
 if [ "$mode" = --probe ]; then
     probe="$root/build-windows-probe"
-    configure "$probe" -DMP3_WINDOWS_PROBE=ON
+    mkdir -p "$probe"
     log="$probe/probe.log"
-    cmake --build "$probe" -j"$jobs" -- -k >"$log" 2>&1 && echo "everything builds for Windows" ||
-        summarise_probe "$log"
+    (
+        flock 9
+        configure "$probe" -DMP3_WINDOWS_PROBE=ON
+        cmake --build "$probe" -j"$jobs" -- -k >"$log" 2>&1 && echo "everything builds for Windows" ||
+            summarise_probe "$log"
+    ) 9>"$probe/.build.lock"
     echo "(full log: $log)"
     exit 0
 fi
 
-configure "$out"
-cmake --build "$out" -j"$jobs"
-if [ "$mode" = --test ]; then
-    ctest --test-dir "$out" --output-on-failure -j"$jobs"
-fi
+(
+    # Two runs on one folder take turns: CMake's build tree is not made to be shared.
+    flock 9
+    configure "$out"
+    cmake --build "$out" -j"$jobs"
+    if [ "$mode" = --test ]; then
+        ctest --test-dir "$out" --output-on-failure -j"$jobs"
+    fi
+) 9>"$out/.build.lock"

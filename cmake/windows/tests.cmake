@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_plugin e2e:mp3_plugin
+  audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
@@ -33,6 +33,8 @@ function(mp3_windows_test folder library source)
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)
+  # The top of the build folder is the installable one; tests stay out of it.
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
@@ -45,6 +47,10 @@ foreach(pair ${mp3_windows_test_folders})
   list(GET pair 0 folder)
   list(GET pair 1 library)
   if(NOT TARGET ${library})
+    continue()
+  endif()
+  # Until then mp3_platform is only its headers.
+  if(folder STREQUAL "platform" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
     continue()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/${folder}/*_test.cpp)
