@@ -14,7 +14,7 @@ version=$(dpkg-query -W -f='${source:Version}' lame 2>/dev/null || true)
 [ -n "$version" ] || { echo "the native lame package is not installed" >&2; exit 1; }
 cache="$out/lame/$version"
 # The build recipe is this script: a change to it must not be answered from an older cache.
-recipe=$(sha256sum "$script" "$root/scripts/windows-env.sh" | sha256sum | cut -c1-16)
+recipe=$(sha256sum "$script" | cut -c1-16)
 target_dir="$out/mp3 (Lame)"
 
 install_cached() {
@@ -47,8 +47,12 @@ fetch_source() {
                    -o Dir::State::Lists="$apt/lists" -o Dir::Cache::Archives="$apt/archives"
                    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
                    -o APT::Sandbox::User="$(id -un)")
-    apt-get "${options[@]}" update >"$work/apt.log" 2>&1
-    (cd "$work" && apt-get "${options[@]}" source "lame=$version" >>"$work/apt.log" 2>&1)
+    if ! apt-get "${options[@]}" update >"$work/apt.log" 2>&1 ||
+       ! (cd "$work" && apt-get "${options[@]}" source "lame=$version" >>"$work/apt.log" 2>&1); then
+        echo "apt-get source lame=$version failed:" >&2
+        cat "$work/apt.log" >&2
+        return 1
+    fi
     rm -rf "$apt"
     find "$work" -maxdepth 1 -type d -name 'lame-*' | head -1
 }
@@ -114,7 +118,7 @@ build_into_cache() {
     work=$(mktemp -d "$out/lame/work.XXXXXX")
     local source exe
     source=$(fetch_source "$work")
-    [ -n "$source" ] || { echo "apt-get source lame=$version failed, see:" >&2; cat "$work/apt.log" >&2; return 1; }
+    [ -n "$source" ] || { echo "apt-get source unpacked no lame-* folder" >&2; return 1; }
     enable_unicode_entry "$source"
     exe=$(compile "$source")
     verify "$exe" "$work"
