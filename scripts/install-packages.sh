@@ -3,6 +3,8 @@
 #   test  - build, run and test (compilers, GoogleTest, lame, libsndfile, TagLib, libmpg123, a comma
 #           locale; mpg123 and ffprobe, which the host tests ask for a file's length)
 #   bench - the above plus Google Benchmark and the peer libraries the benchmarks compare with
+#   windows - the test packages plus the mingw-w64 cross compiler, Wine with its fonts, a virtual
+#             X display and its tools, and dpkg-dev for building LAME from Debian's source package
 set -euo pipefail
 task=${1:-test}
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-dev libtag1-dev libmpg123-dev
@@ -11,6 +13,8 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-d
 # no test needs.
 lean_packages=(ffmpeg)
 [ "$task" = bench ] && packages+=(libbenchmark-dev libsoxr-dev libsamplerate0-dev libfftw3-dev hyperfine)
+[ "$task" = windows ] && packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine
+                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev)
 
 missing_of() {
     for package in "$@"; do

@@ -1,0 +1,18 @@
+# Every public header must compile on its own: one translation unit per header that includes
+# nothing else, gathered in the object library header_check.
+function(mp3_header_check source_dir)
+  set(globs)
+  foreach(folder foundation trace settings lame audio plugin platform)
+    list(APPEND globs ${source_dir}/${folder}/*.h)
+  endforeach()
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${source_dir} ${globs})
+  set(units)
+  foreach(header ${headers})
+    string(MAKE_C_IDENTIFIER ${header} unit)
+    set(unit_file ${CMAKE_CURRENT_BINARY_DIR}/header_check/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${unit_file} CONTENT "#include \"${header}\"\n")
+    list(APPEND units ${unit_file})
+  endforeach()
+  add_library(header_check OBJECT ${units})
+  target_include_directories(header_check PRIVATE ${source_dir})
+endfunction()

@@ -1,0 +1,50 @@
+# Checks the built plug-in DLL as the host will meet it: it imports only DLLs that every Windows
+# has (those in the Wine prefix's system32: the MinGW runtime DLLs are not among them), and it
+# exports exactly the nine entry points, undecorated.
+#   cmake -DDLL=... -DOBJDUMP=... -DSYSTEM32=... -DDEF=plugin/exports.def -P check_dll.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+string(REPLACE "\n" ";" lines "${dump}")
+
+set(problems "")
+foreach(line ${lines})
+  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+    set(imported ${CMAKE_MATCH_1})
+    string(TOLOWER ${imported} lower)
+    if(NOT EXISTS ${SYSTEM32}/${lower} AND NOT EXISTS ${SYSTEM32}/${imported})
+      string(APPEND problems "imports ${imported}, which is no Windows system DLL\n")
+    endif()
+  endif()
+endforeach()
+
+# The names a .def file gives stand in objdump's name pointer table, one "[ n] name" a line.
+set(exported "")
+set(in_table OFF)
+foreach(line ${lines})
+  if(line MATCHES "Ordinal/Name Pointer\\] Table")
+    set(in_table ON)
+  elseif(in_table AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  elseif(in_table)
+    set(in_table OFF)
+  endif()
+endforeach()
+
+file(STRINGS ${DEF} def_lines REGEX "^[ \t]+ENC_")
+set(expected "")
+foreach(line ${def_lines})
+  string(STRIP "${line}" name)
+  list(APPEND expected ${name})
+endforeach()
+list(SORT exported)
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  string(APPEND problems "exports [${exported}], expected exactly [${expected}]\n")
+endif()
+
+if(problems)
+  message(FATAL_ERROR "${DLL}:\n${problems}")
+endif()
+message(STATUS "${DLL}: ${exported}")

@@ -1,0 +1,74 @@
+# The folder libraries, the plug-in DLL and the programs, as in the Linux build.
+
+# One static library per subsystem folder; every .cpp of the folder belongs to it.
+function(mp3_windows_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX ".*/exports\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${MP3_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+find_package(Threads REQUIRED)
+
+# Until platform/win32/ exists the libraries still compile against the portable headers; only
+# programs that call the operating system fail, at link time.
+if(EXISTS ${MP3_SOURCE_DIR}/platform/win32)
+  mp3_windows_library(mp3_platform platform/win32 Threads::Threads)
+  set(MP3_WINDOWS_HAS_PLATFORM ON)
+else()
+  add_library(mp3_platform INTERFACE)
+  target_include_directories(mp3_platform INTERFACE ${MP3_SOURCE_DIR})
+  target_link_libraries(mp3_platform INTERFACE Threads::Threads)
+  set(MP3_WINDOWS_HAS_PLATFORM OFF)
+endif()
+
+mp3_windows_library(mp3_foundation foundation mp3_platform)
+mp3_windows_library(mp3_trace trace mp3_foundation)
+mp3_windows_library(mp3_settings settings mp3_foundation)
+
+# The rate converter picks its kernels with target_clones, which needs ELF's ifunc; PE has none.
+if(MP3_WINDOWS_PROBE)
+  mp3_windows_library(mp3_audio audio mp3_foundation)
+endif()
+
+if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND TARGET mp3_audio))
+  mp3_windows_library(mp3_lame lame mp3_settings mp3_audio mp3_trace)
+  mp3_windows_library(mp3_plugin plugin mp3_lame)
+
+  # The DLL sits at the top of the build folder, beside "mp3 (Lame)/lame.exe", as a user installs it.
+  add_library(mp3lame_plugin SHARED ${MP3_SOURCE_DIR}/plugin/exports.cpp
+    ${MP3_SOURCE_DIR}/plugin/exports.def)
+  set_target_properties(mp3lame_plugin PROPERTIES PREFIX "" OUTPUT_NAME mp3lame_plugin
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_libraries(mp3lame_plugin PRIVATE mp3_plugin)
+endif()
+
+# enchost reads audio files with libsndfile, and the benchmarks compare with peer libraries;
+# Debian has none of them for mingw-w64.
+find_library(MP3_WINDOWS_SNDFILE sndfile)
+if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND MP3_WINDOWS_SNDFILE))
+  file(GLOB enchost_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/*.cpp)
+  list(FILTER enchost_sources EXCLUDE REGEX ".*/((demo_)?main|os_posix)\\.cpp$")
+  file(GLOB enchost_os_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/os_win32*.cpp)
+  add_library(enchost_core STATIC ${enchost_sources} ${enchost_os_sources})
+  target_include_directories(enchost_core PUBLIC ${MP3_SOURCE_DIR})
+  target_link_libraries(enchost_core PUBLIC Threads::Threads)
+  if(MP3_WINDOWS_SNDFILE)
+    target_link_libraries(enchost_core PUBLIC ${MP3_WINDOWS_SNDFILE})
+  endif()
+  add_executable(enchost ${MP3_SOURCE_DIR}/host/main.cpp)
+  target_link_libraries(enchost PRIVATE enchost_core)
+  set_target_properties(enchost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+# The benchmarks need Google Benchmark and the peer libraries built for Windows; the probe shows
+# how far their own sources get without them.
+if(MP3_WINDOWS_PROBE)
+  add_executable(bench_resampler ${MP3_SOURCE_DIR}/bench/bench_resampler.cpp)
+  target_link_libraries(bench_resampler PRIVATE mp3_audio)
+  add_executable(bench_endtoend ${MP3_SOURCE_DIR}/bench/bench_endtoend.cpp)
+  target_link_libraries(bench_endtoend PRIVATE enchost_core)
+  target_compile_definitions(bench_endtoend PRIVATE ENCHOST_PATH="$<TARGET_FILE:enchost>"
+    MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
+endif()

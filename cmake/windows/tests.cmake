@@ -1,0 +1,71 @@
+# GoogleTest built from Debian's sources with the cross compiler, and the test binaries of the
+# Linux build's tests/ folder: tests/<folder>/<name>_test.cpp becomes test_<folder>_<name>.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest's own sources are not ours to keep free of warnings.
+foreach(target gtest gtest_main gmock gmock_main)
+  target_compile_options(${target} PRIVATE -w)
+endforeach()
+include(GoogleTest)
+
+# The folders whose tests build for Windows now are those whose library builds; the probe adds
+# the rest. Each pair is a test folder and the library its tests link.
+set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
+  audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  host:enchost_core)
+# Tests that call the operating system, through platform/ or directly, and so wait for
+# platform/win32/ and a Windows form of their fixtures.
+set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
+# Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
+# msvcrt knows it only as "German_Germany.1252".
+set(mp3_windows_cases_waiting "CommaLocale.*")
+list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
+
+function(mp3_windows_test folder library source)
+  get_filename_component(stem ${source} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
+     AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
+    return()
+  endif()
+  set(target test_${folder}_${stem})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)
+  # The top of the build folder is the installable one; tests stay out of it.
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
+  if(TARGET mp3lame_plugin)
+    target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
+endfunction()
+
+foreach(pair ${mp3_windows_test_folders})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 folder)
+  list(GET pair 1 library)
+  if(NOT TARGET ${library})
+    continue()
+  endif()
+  # Until then mp3_platform is only its headers.
+  if(folder STREQUAL "platform" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
+    continue()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/${folder}/*_test.cpp)
+  foreach(source ${test_sources})
+    mp3_windows_test(${folder} ${library} ${source})
+  endforeach()
+endforeach()
+
+# Every public header must compile on its own for Windows too.
+include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
+mp3_header_check(${MP3_SOURCE_DIR})
+
+if(TARGET mp3lame_plugin)
+  add_test(NAME PluginDll.ImportsSystemDllsAndExportsTheNineEntryPoints
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:mp3lame_plugin> -DOBJDUMP=${CMAKE_OBJDUMP}
+      -DSYSTEM32=${MP3_WINE_PREFIX}/drive_c/windows/system32
+      -DDEF=${MP3_SOURCE_DIR}/plugin/exports.def -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
+endif()
