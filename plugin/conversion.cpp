@@ -75,7 +75,7 @@ void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
         WaveFormatExtensibleRecord extensible = *outputFormat_.Extensible();
         extensible.Format.cbSize = kWaveExtensibleExtraBytes;
         extensible.SubFormat = StandardSubFormat(kWaveTagPcm);
-        outputFormat_.Set(extensible.Format);
+        outputFormat_.Set(extensible);
     } else {
         WaveFormatRecord plain = outputFormat_.Record();
         plain.wFormatTag = kWaveTagPcm;
