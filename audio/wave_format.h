@@ -77,7 +77,7 @@ class clWaveFormat {
     // Copies a record and its cbSize extra bytes from availableBytes bytes; PCM and float records
     // get their block alignment and byte rate recomputed, and neither may end up 0 (later stages
     // divide by them). False, and no change, when the extra bytes would lie beyond the bytes
-    // given. The record this object holds is left as it is.
+    // given. Given the record this object holds, it changes nothing.
     bool SetFromBytes(const void* bytes, std::size_t availableBytes);
     // The same for a record object, which holds its own fields and nothing after them: a plain
     // record with cbSize 0, an extensible one with cbSize up to 22.
