@@ -86,7 +86,8 @@ void clAudioBuffer::Borrow(clAudioBuffer& source) {
     Assign(static_cast<void*>(source.Data()), source.Valid(), source.Format(), true);
 }
 
-bool clAudioBuffer::Resize(std::uint32_t size, bool clear, bool keep) {
+bool clAudioBuffer::Resize(std::uint32_t size, ResizeOptions options) {
+    const bool keep = HasOption(options, ResizeOptions::Keep);
     try {
         if (borrowed_ && keep && valid_ > 0) {
             AlignedBytes owned(borrowedData_, borrowedData_ + valid_);
@@ -103,17 +104,18 @@ bool clAudioBuffer::Resize(std::uint32_t size, bool clear, bool keep) {
     borrowedData_ = nullptr;
     capacity_ = size;
     valid_ = keep ? std::min(valid_, capacity_) : 0;
-    if (clear) std::fill(storage_.begin(), storage_.end(), SilenceByte());
+    if (HasOption(options, ResizeOptions::Clear))
+        std::fill(storage_.begin(), storage_.end(), SilenceByte());
     return true;
 }
 
 bool clAudioBuffer::Allocate(std::uint32_t frames, const clWaveFormat& format) {
     format_ = format;
     const WaveFormatRecord& record = format.Record();
-    const std::uint64_t bytes = std::uint64_t{record.nChannels} *
-                                std::max(record.wBitsPerSample / 8, 1) * std::uint64_t{frames};
+    const std::uint64_t bytes =
+        std::uint64_t{record.nChannels} * format.BytesPerSample() * std::uint64_t{frames};
     if (bytes > UINT32_MAX) return false;
-    return Resize(static_cast<std::uint32_t>(bytes), false, false);
+    return Resize(static_cast<std::uint32_t>(bytes), ResizeOptions::None);
 }
 
 void clAudioBuffer::Reset() {

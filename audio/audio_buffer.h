@@ -12,6 +12,7 @@
 
 #include "audio/cache_line_storage.h"
 #include "audio/wave_format.h"
+#include "foundation/resize_options.h"
 
 class clAudioBuffer {
   public:
@@ -31,9 +32,9 @@ class clAudioBuffer {
     bool Assign(const void* bytes, std::uint32_t size, const clWaveFormat& format);
     // Borrows another buffer's valid bytes and takes its format.
     void Borrow(clAudioBuffer& source);
-    // Owned storage of size bytes; keep preserves the samples present (also borrowed ones),
-    // clear fills everything with silence. False when the storage cannot be had.
-    bool Resize(std::uint32_t size, bool clear, bool keep);
+    // Owned storage of size bytes; Keep preserves the samples present (also borrowed ones),
+    // Clear fills everything with silence. False when the storage cannot be had.
+    bool Resize(std::uint32_t size, ResizeOptions options);
     // Sets the format and makes room for frames whole frames, with no valid bytes.
     bool Allocate(std::uint32_t frames, const clWaveFormat& format);
     // Releases the storage; the format becomes the all-zero record.

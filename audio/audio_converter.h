@@ -21,9 +21,11 @@ class clAudioConverter {
     // False when the chain cannot convert between the formats. The quality flag is accepted for
     // the caller's sake; the chain prepares the same conversion either way.
     bool Configure(const clWaveFormat& input, const clWaveFormat& output, bool quality);
-    // Converts one block (its bytes may be converted in place and its valid count cut back to
-    // whole frames); final flushes the stages. On success Output() holds the converted bytes,
-    // possibly none, valid until the next call.
+    // Converts one block of the configured conversion (its bytes may be converted in place and
+    // its valid count cut back to whole frames); final flushes the stages. On success Output()
+    // holds the converted bytes, possibly none, valid until the next call and as long as the
+    // block: when no stage had to make new storage, they are the block's own bytes. Without a
+    // successful Configure only a block already in the output format passes.
     bool Process(clAudioBuffer& block, const clWaveFormat& output, bool final);
     clAudioBuffer& Output() { return output_; }
     void Reset();
@@ -32,8 +34,6 @@ class clAudioConverter {
     static clWaveFormat SampleFormatTarget(const clWaveFormat& input, const clWaveFormat& output);
     // Same tag, bits, rate and channels.
     static bool Equal(const clWaveFormat& a, const clWaveFormat& b);
-    // Neither integer PCM nor float: only a codec can read it.
-    static bool IsCompressed(const clWaveFormat& format);
     // The width of the samples the stages work on: the input's own, or for compressed input the
     // decoded PCM's.
     static std::uint16_t SampleWidth(const clWaveFormat& input);
@@ -41,17 +41,13 @@ class clAudioConverter {
   private:
     bool ConfigureSamples(const clWaveFormat& input, const clWaveFormat& output);
     bool ProcessSamples(clAudioBuffer& block, const clWaveFormat& output, bool final);
-    bool ProcessCodec(const clAudioBuffer& source, const clWaveFormat& output, bool final);
+    bool ProcessCodec(clAudioBuffer& source, const clWaveFormat& output, bool final);
 
-    clWaveFormat outputFormat_;
     clAudioBuffer output_;
     clAudioBuffer sampleFormat_;
-    clAudioBuffer codecInput_;
     clFrameAligner aligner_;
     clAcmStage decoder_;
     clChannelMixer mixer_;
     clResampler resampler_;
     clAcmStage acm_;
-    bool mixerNeedsSetup_ = true;
-    bool resamplerNeedsSetup_ = true;
 };

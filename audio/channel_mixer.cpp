@@ -97,10 +97,6 @@ int EntryIndex(int a, int b) {
     return (a - 1) * kMax + (b - 1);
 }
 
-std::uint32_t BytesPerSample(const clWaveFormat& format) {
-    return std::max(format.Record().wBitsPerSample / 8, 1);
-}
-
 }  // namespace
 
 void clChannelMixer::BuildTable() {
@@ -182,7 +178,7 @@ bool clChannelMixer::Process(clAudioBuffer& source, std::uint16_t channels) {
     if (inputCount_ != sourceChannels || outputCount_ != channels) Select(sourceChannels, channels);
     if (!HasPair() || SampleKindOf(from) == SampleKind::None) return false;
 
-    const std::uint32_t frames = source.Valid() / BytesPerSample(from) / sourceChannels;
+    const std::uint32_t frames = source.Valid() / from.BytesPerSample() / sourceChannels;
     clWaveFormat to = from;
     to.SetChannels(channels);
     if (channels > sourceChannels) {
@@ -192,7 +188,7 @@ bool clChannelMixer::Process(clAudioBuffer& source, std::uint16_t channels) {
         // the smaller one, so writes never overtake reads.
         output_.Assign(static_cast<void*>(source.Data()), source.Valid(), to, true);
     }
-    output_.SetValid(channels * BytesPerSample(to) * frames);
+    output_.SetValid(channels * to.BytesPerSample() * frames);
     MixFrames(source, frames, sourceChannels);
     return true;
 }

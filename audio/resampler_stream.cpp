@@ -31,7 +31,7 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
         static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
     if (outputBytes > UINT32_MAX) return false;
     output_.Format() = format;
-    if (!output_.Resize(static_cast<std::uint32_t>(outputBytes), false, false)) return false;
+    if (!output_.Resize(static_cast<std::uint32_t>(outputBytes), ResizeOptions::None)) return false;
 
     if (design_.up) {
         if (!StreamQueued(source, final)) return false;
@@ -51,7 +51,7 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
     if (final) {
         clAudioBuffer silence;
         silence.Format() = source.Format();
-        ok = silence.Resize(kFlushFrames * frameBytes, true, false);
+        ok = silence.Resize(kFlushFrames * frameBytes, ResizeOptions::Clear);
         silence.SetValid(ok ? kFlushFrames * frameBytes : 0);
         queue_.Append(silence);
     }
@@ -570,7 +570,7 @@ void clResampler::Store(const double* produced, int firstFrame, int frames, int 
     const std::uint32_t valid = output_.Valid();
     // Grown only when short: shrinking it to fit would make the next call's sizing refill it.
     const std::uint32_t room = valid + static_cast<std::uint32_t>(producedFrames) * frameBytes;
-    if (room > output_.Capacity() && !output_.Resize(room, false, true)) {
+    if (room > output_.Capacity() && !output_.Resize(room, ResizeOptions::Keep)) {
         failed_ = true;
         return;
     }

@@ -4,37 +4,18 @@
 
 #include "audio/sample_accessor.h"
 
-namespace {
-
-bool IsPcmOrFloat(std::uint16_t tag) {
-    return tag == kWaveTagPcm || tag == kWaveTagFloat;
-}
-
-bool WidthChangeSupported(const clWaveFormat& source, std::uint16_t bits) {
-    const std::uint16_t tag = source.EffectiveTag();
-    if (source.Record().wBitsPerSample == bits) return true;
-    if (IsPcmOrFloat(tag) && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) return true;
-    return tag == kWaveTagFloat && bits == 64;
-}
-
-std::uint32_t BytesPerSample(const clWaveFormat& format) {
-    return std::max(format.Record().wBitsPerSample / 8, 1);
-}
-
-}  // namespace
-
 bool ConvertSampleFormat(clAudioBuffer& destination, clAudioBuffer& source, std::uint16_t bits,
                          bool toFloat) {
     const clWaveFormat& from = source.Format();
     const std::uint16_t tag = toFloat ? kWaveTagFloat : kWaveTagPcm;
     // A compressed block of the same width travels on unchanged for the codec stage to decode;
     // reading its bytes as samples would only relabel them.
-    const bool compressed = !IsPcmOrFloat(from.EffectiveTag());
+    const bool compressed = !from.IsPcmOrFloat();
     if (from.Record().wBitsPerSample == bits && (from.EffectiveTag() == tag || compressed)) {
         destination.Borrow(source);
         return true;
     }
-    if (!WidthChangeSupported(from, bits)) return false;
+    if (!from.CanChangeWidthTo(bits)) return false;
 
     clWaveFormat to = from;
     to.SetBits(bits);
@@ -44,7 +25,7 @@ bool ConvertSampleFormat(clAudioBuffer& destination, clAudioBuffer& source, std:
         return false;
 
     const std::uint32_t channels = from.Record().nChannels;
-    const std::uint32_t frames = source.Valid() / BytesPerSample(from) / std::max(channels, 1u);
+    const std::uint32_t frames = source.Valid() / from.BytesPerSample() / std::max(channels, 1u);
     const clSampleAccessor reader(source);
     if (bits > from.Record().wBitsPerSample) {
         if (!destination.Allocate(frames, to)) return false;
@@ -52,7 +33,7 @@ bool ConvertSampleFormat(clAudioBuffer& destination, clAudioBuffer& source, std:
         // Every write lands at or before the byte it replaces, so ascending order is safe.
         destination.Assign(static_cast<void*>(source.Data()), source.Valid(), to, true);
     }
-    destination.SetValid(channels * BytesPerSample(to) * frames);
+    destination.SetValid(channels * to.BytesPerSample() * frames);
 
     const clSampleAccessor writer(destination);
     const std::size_t samples = std::size_t{channels} * frames;

@@ -1,5 +1,6 @@
 #include "audio/wave_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -20,10 +21,6 @@ void AvoidZeroDivisors(WaveFormatRecord& record) {
     if (record.nBlockAlign == 0) record.nBlockAlign = 1;
 }
 
-bool IsPcmOrFloat(std::uint16_t tag) {
-    return tag == kWaveTagPcm || tag == kWaveTagFloat;
-}
-
 }  // namespace
 
 WaveGuid StandardSubFormat(std::uint16_t tag) {
@@ -33,47 +30,53 @@ WaveGuid StandardSubFormat(std::uint16_t tag) {
 clWaveFormat::clWaveFormat() = default;
 
 clWaveFormat::clWaveFormat(const clWaveFormat& other) {
-    CopyRecord(other.Record());
+    CopyRecord(&other.Record());
 }
 
 clWaveFormat& clWaveFormat::operator=(const clWaveFormat& other) {
-    CopyRecord(other.Record());
+    CopyRecord(&other.Record());
     return *this;
 }
 
 clWaveFormat::~clWaveFormat() = default;
 
-void clWaveFormat::Set(const WaveFormatRecord& record) {
-    if (&record == current_) return;
-    CopyRecord(record);
-    if (IsPcmOrFloat(EffectiveTag())) RecomputeDerived();
-    AvoidZeroDivisors(Fields());
+bool clWaveFormat::Set(const WaveFormatRecord& record) {
+    return SetFromBytes(&record, sizeof record);
 }
 
-void clWaveFormat::CopyRecord(const WaveFormatRecord& record) {
-    if (&record == current_) return;
-    const std::uint16_t extraBytes = record.cbSize;
-    if (extraBytes == 0) {
-        inline_ = record;
-        current_ = &inline_;
-        block_.reset();
-    } else {
-        // The old block may be what record points into, so it is released only after the copy.
-        auto block = std::make_unique<std::uint8_t[]>(sizeof(WaveFormatRecord) + extraBytes);
-        std::memcpy(block.get(), &record, sizeof(WaveFormatRecord) + extraBytes);
-        block_ = std::move(block);
-        current_ = reinterpret_cast<WaveFormatRecord*>(block_.get());
-    }
+bool clWaveFormat::Set(const WaveFormatExtensibleRecord& record) {
+    return SetFromBytes(&record, sizeof record);
 }
 
 bool clWaveFormat::SetFromBytes(const void* bytes, std::size_t availableBytes) {
+    if (bytes == current_) return true;
     if (bytes == nullptr || availableBytes < sizeof(WaveFormatRecord)) return false;
     WaveFormatRecord head;
     std::memcpy(&head, bytes, sizeof head);
     if (availableBytes - sizeof head < head.cbSize) return false;
-    // The bytes need not be aligned or be a record object of their own; Set copies 18 + cbSize.
-    Set(*static_cast<const WaveFormatRecord*>(bytes));
+    CopyRecord(bytes);
+    if (IsPcmOrFloat()) RecomputeDerived();
+    AvoidZeroDivisors(Fields());
     return true;
+}
+
+void clWaveFormat::CopyRecord(const void* bytes) {
+    if (bytes == current_) return;
+    // The bytes need not be aligned or be a record object of their own.
+    WaveFormatRecord head;
+    std::memcpy(&head, bytes, sizeof head);
+    if (head.cbSize == 0) {
+        inline_ = head;
+        current_ = &inline_;
+        block_.reset();
+    } else {
+        // The old block may be what bytes points into, so it is released only after the copy.
+        const std::size_t size = sizeof(WaveFormatRecord) + head.cbSize;
+        auto block = std::make_unique<std::uint8_t[]>(size);
+        std::memcpy(block.get(), bytes, size);
+        block_ = std::move(block);
+        current_ = reinterpret_cast<WaveFormatRecord*>(block_.get());
+    }
 }
 
 bool clWaveFormat::IsExtensible() const {
@@ -98,6 +101,21 @@ std::uint16_t clWaveFormat::EffectiveTag() const {
     return kWaveTagExtensible;
 }
 
+bool clWaveFormat::IsPcmOrFloat() const {
+    const std::uint16_t tag = EffectiveTag();
+    return tag == kWaveTagPcm || tag == kWaveTagFloat;
+}
+
+bool clWaveFormat::CanChangeWidthTo(std::uint16_t bits) const {
+    if (bits == current_->wBitsPerSample) return true;
+    const bool integerWidth = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return IsPcmOrFloat() && (integerWidth || (EffectiveTag() == kWaveTagFloat && bits == 64));
+}
+
+std::uint32_t clWaveFormat::BytesPerSample() const {
+    return std::max(current_->wBitsPerSample / 8, 1);
+}
+
 void clWaveFormat::RecomputeDerived() {
     WaveFormatRecord& record = Fields();
     const std::uint32_t frameBits = std::uint32_t{record.wBitsPerSample} * record.nChannels;
@@ -115,7 +133,7 @@ void clWaveFormat::SetChannels(std::uint16_t channels) {
 
 void clWaveFormat::SetBits(std::uint16_t bits) {
     WaveFormatExtensibleRecord* extensible = MutableExtensible();
-    if (extensible != nullptr && IsPcmOrFloat(EffectiveTag()) && bits != Fields().wBitsPerSample) {
+    if (extensible != nullptr && IsPcmOrFloat() && bits != Fields().wBitsPerSample) {
         extensible->wValidBitsPerSample = bits;
     }
     Fields().wBitsPerSample = bits;
@@ -148,7 +166,7 @@ bool clWaveFormat::ToPlain() {
     head.cbSize = static_cast<std::uint16_t>(trailing);
     std::memcpy(plain.get(), &head, sizeof head);
     std::memcpy(plain.get() + sizeof head, Extensible() + 1, trailing);
-    Set(*reinterpret_cast<const WaveFormatRecord*>(plain.get()));
+    SetFromBytes(plain.get(), sizeof head + trailing);
     return true;
 }
 

@@ -35,11 +35,11 @@ void ByteBuffer::Clamp() {
     position_ = std::min(position_, size_);
 }
 
-bool ByteBuffer::Resize(uint64_t newSize, bool keep, bool clear, uint64_t extra) {
+bool ByteBuffer::Resize(uint64_t newSize, ResizeOptions options, uint64_t extra) {
     if (data_ == nullptr || capacity_ < newSize) {
         const uint64_t total = std::max<uint64_t>(newSize + extra, 1);
         auto* block = static_cast<uint8_t*>(std::malloc(total));
-        if (block != nullptr && keep && data_ != nullptr) {
+        if (block != nullptr && HasOption(options, ResizeOptions::Keep) && data_ != nullptr) {
             std::memcpy(block, data_, std::min(size_, total));
         }
         std::free(data_);
@@ -48,7 +48,7 @@ bool ByteBuffer::Resize(uint64_t newSize, bool keep, bool clear, uint64_t extra)
     } else {
         size_ = newSize;
     }
-    if (clear && data_ != nullptr) std::memset(data_, 0, size_);
+    if (HasOption(options, ResizeOptions::Clear) && data_ != nullptr) std::memset(data_, 0, size_);
     Clamp();
     return data_ != nullptr;
 }
@@ -71,7 +71,7 @@ void ByteBuffer::Assign(const void* bytes, uint64_t count, uint64_t extra) {
 bool ByteBuffer::AppendBytes(const void* bytes, uint64_t count) {
     if (count == 0) return true;
     const uint64_t used = used_;
-    if (!Resize(used + count, true, false)) return false;
+    if (!Resize(used + count, ResizeOptions::Keep)) return false;
     std::memcpy(data_ + used, bytes, count);
     used_ = used + count;
     return true;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/resize_options.h"
+
 class ByteBuffer {
   public:
     ByteBuffer() = default;
@@ -14,9 +16,9 @@ class ByteBuffer {
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ~ByteBuffer();
 
-    // A new block of newSize + extra bytes when the capacity is short (keep copies what fits);
-    // otherwise only the size changes. clear zeroes the first size bytes. True when a block exists.
-    bool Resize(uint64_t newSize, bool keep, bool clear, uint64_t extra = 0);
+    // A new block of newSize + extra bytes when the capacity is short (Keep copies what fits);
+    // otherwise only the size changes. Clear zeroes the first size bytes. True when a block exists.
+    bool Resize(uint64_t newSize, ResizeOptions options, uint64_t extra = 0);
     // Copies count bytes in (a new block only when the capacity is short); used becomes count.
     void Assign(const void* bytes, uint64_t count, uint64_t extra = 0);
     // Appends at the end of the used bytes, growing the block to exactly what is needed.

@@ -53,8 +53,8 @@ bool AppendGrowing(ByteBuffer& buffer, const void* bytes, uint64_t count) {
     const uint64_t used = buffer.Used();
     const uint64_t needed = used + count;
     const bool grown = buffer.Capacity() >= needed
-                           ? buffer.Resize(std::max(buffer.Size(), needed), true, false)
-                           : buffer.Resize(needed, true, false, needed);
+                           ? buffer.Resize(std::max(buffer.Size(), needed), ResizeOptions::Keep)
+                           : buffer.Resize(needed, ResizeOptions::Keep, needed);
     if (!grown) return false;
     std::memcpy(buffer.Data() + used, bytes, count);
     buffer.SetUsed(needed);
@@ -142,7 +142,7 @@ void EncoderProcess::Collect(ByteBuffer& handBack) {
     ByteBuffer& collected = context_->buffer;
     const uint64_t count = collected.Used();
     if (count == 0) return;
-    if (handBack.Resize(count, false, false)) {
+    if (handBack.Resize(count, ResizeOptions::None)) {
         std::memcpy(handBack.Data(), collected.Data(), count);
         handBack.SetUsed(count);
     }

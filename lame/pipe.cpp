@@ -59,12 +59,12 @@ ByteBuffer& Pipe::ReadAvailable(bool& error) {
         const uint64_t needed = used + static_cast<uint64_t>(waiting);
         if (readBuffer_.Capacity() < needed) {
             // Room for three times the burst keeps the next polls from reallocating.
-            if (!readBuffer_.Resize(used + 3 * static_cast<uint64_t>(waiting), true, false)) {
+            if (!readBuffer_.Resize(used + 3 * static_cast<uint64_t>(waiting), ResizeOptions::Keep)) {
                 error = true;
                 return readBuffer_;
             }
         } else {
-            readBuffer_.Resize(std::max(readBuffer_.Size(), needed), true, false);
+            readBuffer_.Resize(std::max(readBuffer_.Size(), needed), ResizeOptions::Keep);
         }
         bool readError = false;
         const int64_t got = FileRead(readSide, readBuffer_.Data() + used,

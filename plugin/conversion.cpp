@@ -49,13 +49,9 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
     const WideString optionText = BuildCommandLine(settings, outputName.Text(), outputFormat_);
     Trace(u"Lame encoder settings: ", logs_, nullptr, false);
     Trace(optionText.Text(), logs_);
+    blockLost_ = false;
     if (!converter_.Configure(inputFormat_, outputFormat_, quality_)) {
-        WideString message(u"Lame Encoder: Error Converting from '");
-        message.Append(inputFormat_.Describe());
-        message.Append(u"' to '");
-        message.Append(outputFormat_.Describe());
-        message.Append(u"'");
-        ReportError(message.Text(), logs_);
+        ReportError(ConversionError(u"Lame Encoder: Error Converting from '").Text(), logs_);
         return false;
     }
     if (!process_.RunEncoder(LameProgramPath(), EncoderArguments(optionText, outputName),
@@ -69,13 +65,22 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
     return true;
 }
 
+WideString clEncoder::ConversionError(const char16_t* opening) const {
+    WideString message(opening);
+    message.Append(inputFormat_.Describe());
+    message.Append(u"' to '");
+    message.Append(outputFormat_.Describe());
+    message.Append(u"'");
+    return message;
+}
+
 void clEncoder::ChooseOutputFormat(const ParsedSettings& parsed) {
     // Integer PCM of the input's width, rate and channels, in the input's record form.
     if (outputFormat_.IsExtensible()) {
         WaveFormatExtensibleRecord extensible = *outputFormat_.Extensible();
         extensible.Format.cbSize = kWaveExtensibleExtraBytes;
         extensible.SubFormat = StandardSubFormat(kWaveTagPcm);
-        outputFormat_.Set(extensible.Format);
+        outputFormat_.Set(extensible);
     } else {
         WaveFormatRecord plain = outputFormat_.Record();
         plain.wFormatTag = kWaveTagPcm;
@@ -159,8 +164,15 @@ int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
 
 bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
     const uint32_t count = block->data != nullptr ? block->byteCount : 0;
-    clAudioBuffer samples(block->data, count, inputFormat_);
-    if (!converter_.Process(samples, outputFormat_, last)) return true;
+    clAudioBuffer samples;
+    if (!samples.Assign(static_cast<const void*>(block->data), count, inputFormat_) ||
+        !converter_.Process(samples, outputFormat_, last)) {
+        // The block's audio is missing from the stream, so the conversion cannot succeed.
+        blockLost_ = true;
+        ReportError(ConversionError(u"Lame Encoder: Error Converting a block from '").Text(), logs_,
+                    kEncodeBlock);
+        return false;
+    }
     clAudioBuffer& converted = converter_.Output();
     if (process_.WriteInput(converted.Data(), converted.Valid())) return true;
     ReportError(u"Error writing audio data to StdIn Pipe", logs_, kEncodeBlock);
@@ -170,7 +182,8 @@ bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
 int32_t clEncoder::EndConversion(int32_t* result) {
     TraceEntry(logs_, kEnd);
     // The call itself works; whether the conversion did is the host's third argument.
-    const bool converted = process_.Finish(kEnd);
+    const bool converted = process_.Finish(kEnd) && !blockLost_;
+    blockLost_ = false;
     if (result != nullptr) *result = converted ? 1 : 0;
     TraceExit(logs_, kEnd);
     return 1;

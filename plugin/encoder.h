@@ -37,6 +37,8 @@ class clEncoder {
     void ChooseOutputFormat(const ParsedSettings& parsed);
     bool OutputName(const char16_t* path, WideString& name);
     void HandBackFormat(EncBeginRecord& begin);
+    // opening, the input format, "' to '", the output format and "'".
+    WideString ConversionError(const char16_t* opening) const;
     bool ConvertAndWrite(EncBlockRecord* block, bool last);
 
     LogHandles logs_;
@@ -46,6 +48,7 @@ class clEncoder {
     clWaveFormat outputFormat_;
     bool quality_ = false;
     clAudioConverter converter_;
+    bool blockLost_ = false;  // a block of this conversion could not be converted
     EncoderProcess process_{logs_};
     bool memoryOutput_ = false;
     ByteBuffer handBack_;

@@ -8,7 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagALaw = 6;
 constexpr uint16_t kTagMuLaw = 7;
 
@@ -46,7 +45,7 @@ bool IsG711Source(const WaveFormatRecord& f) {
 }
 
 bool IsPcmTargetFor(const WaveFormatRecord& f, const WaveFormatRecord& source) {
-    return f.wFormatTag == kTagPcm && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+    return f.wFormatTag == kWaveTagPcm && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
            f.nChannels == source.nChannels && f.nSamplesPerSec == source.nSamplesPerSec &&
            f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
 }

@@ -25,7 +25,7 @@ clWaveFormat ExtensiblePcm(std::uint16_t channels, std::uint32_t rate, std::uint
     record.wValidBitsPerSample = bits;
     record.SubFormat = StandardSubFormat(1);
     clWaveFormat format;
-    format.Set(record.Format);
+    format.Set(record);
     return format;
 }
 

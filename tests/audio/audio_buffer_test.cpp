@@ -64,7 +64,7 @@ TEST_P(AudioBufferSilence, ResizeWithClearFillsSilence) {
     clAudioBuffer buffer;
     std::vector<std::uint8_t> bytes(48, 0x55);
     buffer.Assign(bytes.data(), 48, Pcm(2, GetParam().bits));
-    ASSERT_TRUE(buffer.Resize(96, true, false));
+    ASSERT_TRUE(buffer.Resize(96, ResizeOptions::Clear));
     EXPECT_EQ(buffer.Capacity(), 96u);
     EXPECT_EQ(buffer.Valid(), 0u);
     for (std::uint32_t i = 0; i < 96; ++i) ASSERT_EQ(buffer.Data()[i], GetParam().silence) << i;
@@ -78,7 +78,7 @@ TEST(AudioBuffer, ResizeWithKeepTakesBorrowedSamplesIntoOwnStorage) {
     std::vector<std::uint8_t> bytes = Ramp(40);
     clAudioBuffer buffer;
     buffer.Assign(static_cast<void*>(bytes.data()), 40, Pcm(2, 16), true);
-    ASSERT_TRUE(buffer.Resize(80, false, true));
+    ASSERT_TRUE(buffer.Resize(80, ResizeOptions::Keep));
     EXPECT_FALSE(buffer.IsBorrowed());
     EXPECT_NE(buffer.Data(), bytes.data());
     EXPECT_EQ(buffer.Valid(), 40u);
@@ -90,14 +90,14 @@ TEST(AudioBuffer, ResizeWithoutKeepForgetsTheSamples) {
     std::vector<std::uint8_t> bytes = Ramp(40);
     clAudioBuffer buffer;
     buffer.Assign(static_cast<void*>(bytes.data()), 40, Pcm(2, 16), true);
-    ASSERT_TRUE(buffer.Resize(80, false, false));
+    ASSERT_TRUE(buffer.Resize(80, ResizeOptions::None));
     EXPECT_FALSE(buffer.IsBorrowed());
     EXPECT_EQ(buffer.Valid(), 0u);
 }
 
 TEST(AudioBuffer, ShrinkingWithKeepNeverLeavesMoreValidThanCapacity) {
     clAudioBuffer buffer(Ramp(40).data(), 40, Pcm(2, 16));
-    ASSERT_TRUE(buffer.Resize(10, false, true));
+    ASSERT_TRUE(buffer.Resize(10, ResizeOptions::Keep));
     EXPECT_EQ(buffer.Capacity(), 10u);
     EXPECT_EQ(buffer.Valid(), 10u);
 }

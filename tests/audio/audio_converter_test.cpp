@@ -25,7 +25,7 @@ clWaveFormat Extensible(uint16_t subTag, uint16_t channels, uint32_t rate, uint1
     record.dwChannelMask = 3;
     record.SubFormat = StandardSubFormat(subTag);
     clWaveFormat format;
-    format.Set(record.Format);
+    format.Set(record);
     return format;
 }
 
@@ -68,6 +68,32 @@ TEST(AudioConverter, IdenticalFormatsBorrowTheBlock) {
     ASSERT_TRUE(converter.Process(block, format, false));
     EXPECT_EQ(converter.Output().Data(), reinterpret_cast<uint8_t*>(samples.data()));
     EXPECT_EQ(converter.Output().Valid(), 8u);
+}
+
+TEST(AudioConverter, OnlyStagesThatNeedNewStorageLeaveTheBlocksBytes) {
+    struct Case {
+        const char* what;
+        clWaveFormat in, out;
+        bool inBlock;
+    } cases[] = {
+        {"float to integer of its width", Format(3, 2, 44100, 32), Format(1, 2, 44100, 32), true},
+        {"64-bit float narrowed", Format(3, 2, 44100, 64), Format(1, 2, 44100, 32), true},
+        {"integer narrowed", Format(1, 2, 44100, 24), Format(1, 2, 44100, 16), true},
+        {"down-mixed", Format(1, 6, 44100, 16), Format(1, 2, 44100, 16), true},
+        {"widened", Format(1, 2, 44100, 16), Format(1, 2, 44100, 24), false},
+        {"up-mixed", Format(1, 1, 44100, 16), Format(1, 2, 44100, 16), false},
+        {"resampled", Format(1, 2, 44100, 16), Format(1, 2, 48000, 16), false},
+    };
+    for (const Case& c : cases) {
+        clAudioConverter converter;
+        ASSERT_TRUE(converter.Configure(c.in, c.out, true)) << c.what;
+        std::vector<uint8_t> bytes(48u * 4096, 0);
+        clAudioBuffer block;
+        block.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()), c.in, true);
+        ASSERT_TRUE(converter.Process(block, c.out, false)) << c.what;
+        ASSERT_GT(converter.Output().Valid(), 0u) << c.what;
+        EXPECT_EQ(converter.Output().Data() == bytes.data(), c.inBlock) << c.what;
+    }
 }
 
 TEST(AudioConverter, ExtensibleFloatBecomesExtensiblePcmInTheFirstStage) {

@@ -214,7 +214,7 @@ TEST(ChannelMixer, ChannelMaskHasNoInfluence) {
         record.dwChannelMask = mask;
         record.SubFormat = StandardSubFormat(1);
         clWaveFormat format;
-        format.Set(record.Format);
+        format.Set(record);
         const std::int16_t samples[] = {100, 200, 300, 400, 500, 600};
         clAudioBuffer source(samples, sizeof samples, format);
         clChannelMixer mixer;

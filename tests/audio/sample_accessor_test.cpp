@@ -50,7 +50,7 @@ TEST(SampleKind, ExtensibleFloatIsFloat) {
     record.Format = WaveFormatRecord{kWaveTagExtensible, 2, 8000, 0, 0, 32, 22};
     record.SubFormat = StandardSubFormat(3);
     clWaveFormat format;
-    format.Set(record.Format);
+    format.Set(record);
     EXPECT_EQ(SampleKindOf(format), SampleKind::Float32);
 }
 

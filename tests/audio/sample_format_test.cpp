@@ -119,7 +119,7 @@ TEST(ConvertSampleFormat, ExtensibleFloatBecomesExtensiblePcm) {
     record.wValidBitsPerSample = 32;
     record.SubFormat = StandardSubFormat(3);
     clWaveFormat format;
-    format.Set(record.Format);
+    format.Set(record);
     clAudioBuffer source = Block(format, {0.5, 0.25});
     clAudioBuffer destination;
     ASSERT_TRUE(ConvertSampleFormat(destination, source, 16, false));

@@ -244,6 +244,57 @@ TEST(WaveFormat, SetFromBytesRefusesARecordLongerThanItsBytes) {
     EXPECT_EQ(format.Record().wFormatTag, 0);
 }
 
+TEST(WaveFormat, SetReadsNoExtraBytesBeyondTheRecordObject) {
+    // Each record sits in front of bytes that are not its own; Set must not take them in.
+    struct PlainInFront {
+        WaveFormatRecord record;
+        std::uint8_t after[8];
+    } plain{Plain(1, 2, 16, 8000), {1, 2, 3, 4, 5, 6, 7, 8}};
+    plain.record.cbSize = 4;
+    struct ExtensibleInFront {
+        WaveFormatExtensibleRecord record;
+        std::uint8_t after[8];
+    } extensible{};
+    extensible.record.Format = Plain(kWaveTagExtensible, 2, 16, 8000);
+    extensible.record.SubFormat = StandardSubFormat(1);
+
+    clWaveFormat format = Holding(Plain(3, 1, 32, 44100));
+    EXPECT_FALSE(format.Set(plain.record));
+    extensible.record.Format.cbSize = 30;
+    EXPECT_FALSE(format.Set(extensible.record));
+    EXPECT_EQ(format.Record().wFormatTag, 3);
+    EXPECT_EQ(format.RecordBytes(), 18u);
+
+    extensible.record.Format.cbSize = kWaveExtensibleExtraBytes;
+    EXPECT_TRUE(format.Set(extensible.record));
+    EXPECT_EQ(format.EffectiveTag(), 1);
+    EXPECT_EQ(format.RecordBytes(), 40u);
+    plain.record.cbSize = 0;
+    EXPECT_TRUE(format.Set(plain.record));
+    EXPECT_EQ(format.RecordBytes(), 18u);
+}
+
+TEST(WaveFormat, WidthChangesThatHaveASampleLayout) {
+    struct Case {
+        const char* what;
+        clWaveFormat from;
+        std::uint16_t bits;
+        bool possible;
+    } cases[] = {
+        {"PCM to each integer width", Holding(Plain(1, 2, 16, 8000)), 24, true},
+        {"PCM to 8 bits", Holding(Plain(1, 2, 32, 8000)), 8, true},
+        {"PCM to 20 bits", Holding(Plain(1, 2, 16, 8000)), 20, false},
+        {"PCM to 64 bits", Holding(Plain(1, 2, 32, 8000)), 64, false},
+        {"float to 64 bits", Holding(Plain(3, 2, 32, 8000)), 64, true},
+        {"extensible float to 64 bits",
+         Holding(ExtensibleBytes(StandardSubFormat(3), 2, 32, 8000)), 64, true},
+        {"A-law to another width", Holding(Plain(6, 1, 8, 8000)), 16, false},
+        {"any width kept, even one without a layout", Holding(Plain(1, 2, 20, 8000)), 20, true},
+        {"compressed width kept", Holding(Plain(2, 1, 4, 8000)), 4, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.from.CanChangeWidthTo(c.bits), c.possible) << c.what;
+}
+
 TEST(WaveFormat, DescribePlain) {
     EXPECT_EQ(Narrow(Holding(Plain(1, 2, 16, 44100)).Describe()),
               "Format Tag: 1  Channels: 2  Bits per Sample: 16  Samples Per Second: 44100"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,56 @@ TEST_F(Faults, NineChannelsDescribeBothFormatsExactly) {
               u"  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per Second: 176400  Block "
               u"Align: 4  CB Size: 0'\r\n");
     End();
+}
+
+TEST_F(Faults, ABlockTheChainCannotConvertFailsItAndTheConversion) {
+    // Raised from 8000 to 192000 Hz, this block would come to 24 times its size, more than the
+    // 4 GB a buffer of the chain can hold. calloc gives silence that the host really holds
+    // without the test writing every byte of it.
+    constexpr uint32_t kHugeBytes = 180u << 20;
+    std::unique_ptr<uint8_t, decltype(&std::free)> huge(
+        static_cast<uint8_t*>(std::calloc(kHugeBytes, 1)), &std::free);
+    ASSERT_NE(huge, nullptr);
+    std::vector<uint8_t> tone = MakeTones(Layout::Int16, 8000, 8000, {440});
+    HostFormatRecord format = PcmFormat(kWaveTagPcm, 1, 8000, 16);
+    const char16_t* settings = u"-V 2 -freq=\"192000\"";
+    auto encode = [&](uint8_t* data, uint32_t bytes, bool last) {
+        EncBlockRecord block{};
+        block.data = data;
+        block.byteCount = bytes;
+        block.lastBlock = last ? 1 : 0;
+        return plugin_->EncodeBlock(encoder_, &block);
+    };
+    auto toneBlock = [&] { return encode(tone.data(), static_cast<uint32_t>(tone.size()), false); };
+    auto end = [&] {
+        int32_t result = -1;
+        EXPECT_EQ(plugin_->EndConversion(encoder_, 0, &result), 1);
+        return result;
+    };
+    const std::u16string line =
+        u"Lame Encoder: Error Converting a block from 'Format Tag: 1  Channels: 1  Bits per "
+        u"Sample: 16  Samples Per Second: 8000  Bytes Per Second: 16000  Block Align: 2  CB Size: "
+        u"0' to 'Format Tag: 1  Channels: 1  Bits per Sample: 16  Samples Per Second: 192000  "
+        u"Bytes Per Second: 384000  Block Align: 2  CB Size: 0'  [clEncoder::EncodeBlock]\r\n";
+    const fs::path file = fs::temp_directory_path() / "block_the_chain_cannot_convert.mp3";
+    for (const std::u16string& target : {std::u16string(u"[memory]"), file.u16string()}) {
+        ASSERT_EQ(Begin(target.c_str(), &format, settings), 1);
+        EXPECT_EQ(toneBlock(), 1);
+        EXPECT_EQ(encode(huge.get(), kHugeBytes, false), 0);
+        EXPECT_EQ(errors_.Text(), line);
+        // The blocks after it are still converted and LAME ends well, but audio is missing.
+        EXPECT_EQ(toneBlock(), 1);
+        EXPECT_EQ(encode(nullptr, 0, true), 1);
+        EXPECT_EQ(end(), 0);
+        // The failure belongs to that conversion only.
+        ASSERT_EQ(Begin(target.c_str(), &format, settings), 1);
+        EXPECT_EQ(toneBlock(), 1);
+        EXPECT_EQ(encode(nullptr, 0, true), 1);
+        EXPECT_EQ(end(), 1);
+        EXPECT_EQ(errors_.Text(), u"");
+    }
+    fs::remove(file);
+    EXPECT_NE(trace_.Text().find(u"*** Error: " + line), std::u16string::npos);
 }
 
 TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {

@@ -85,13 +85,13 @@ TEST(StringList, OwnsCopiesWithTheirTagsAndCopiesDeeply) {
 
 TEST(ByteBuffer, ResizeTakesSizePlusExtraThenOnlyChangesTheSize) {
     ByteBuffer buffer;
-    ASSERT_TRUE(buffer.Resize(100, false, true, 10));
+    ASSERT_TRUE(buffer.Resize(100, ResizeOptions::Clear, 10));
     EXPECT_EQ(buffer.Size(), 110u);
     EXPECT_EQ(buffer.Capacity(), 110u);
     buffer.SetUsed(90);
     buffer.SetPosition(80);
     const uint8_t* block = buffer.Data();
-    ASSERT_TRUE(buffer.Resize(50, true, false));
+    ASSERT_TRUE(buffer.Resize(50, ResizeOptions::Keep));
     EXPECT_EQ(buffer.Data(), block);
     EXPECT_EQ(buffer.Size(), 50u);
     EXPECT_EQ(buffer.Capacity(), 110u);
@@ -103,9 +103,9 @@ TEST(ByteBuffer, ResizeKeepsWhatFitsAndClearZeroes) {
     ByteBuffer buffer;
     buffer.Assign("abcd", 4);
     EXPECT_EQ(buffer.Used(), 4u);
-    ASSERT_TRUE(buffer.Resize(8, true, false));
+    ASSERT_TRUE(buffer.Resize(8, ResizeOptions::Keep));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), 4), "abcd");
-    ASSERT_TRUE(buffer.Resize(8, true, true));
+    ASSERT_TRUE(buffer.Resize(8, ResizeOptions::Keep | ResizeOptions::Clear));
     for (uint64_t i = 0; i < buffer.Size(); ++i) EXPECT_EQ(buffer.Data()[i], 0);
     EXPECT_TRUE(buffer.AppendBytes("xy", 2));
     EXPECT_EQ(buffer.Used(), 6u);
@@ -115,7 +115,7 @@ TEST(ByteBuffer, ResizeKeepsWhatFitsAndClearZeroes) {
 TEST(ByteBuffer, FailedAllocationLeavesAnEmptyBuffer) {
     ByteBuffer buffer;
     buffer.Assign("abcd", 4);
-    EXPECT_FALSE(buffer.Resize(~uint64_t{0} / 2, true, false));
+    EXPECT_FALSE(buffer.Resize(~uint64_t{0} / 2, ResizeOptions::Keep));
     EXPECT_EQ(buffer.Data(), nullptr);
     EXPECT_EQ(buffer.Size(), 0u);
     EXPECT_EQ(buffer.Used(), 0u);
