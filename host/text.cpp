@@ -29,7 +29,8 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
         if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return kReplacement;
         point = (point << 6) | (static_cast<uint8_t>(text[i++]) & 0x3F);
     }
-    const bool overlong = (extra == 1 && point < 0x80) || (extra == 2 && point < 0x800) || (extra == 3 && point < 0x10000);
+    const bool overlong = (extra == 1 && point < 0x80) || (extra == 2 && point < 0x800) ||
+                          (extra == 3 && point < 0x10000);
     if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return kReplacement;
     return point;
 }
@@ -75,9 +76,11 @@ std::string ToUtf8(std::u16string_view utf16) {
     for (size_t i = 0; i < utf16.size(); ++i) {
         const char16_t unit = utf16[i];
         const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool lowNext = i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+        const bool lowNext =
+            i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
         if (high && lowNext) {
-            AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(utf16[i + 1]) - 0xDC00));
+            AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) +
+                                (char32_t(utf16[i + 1]) - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             AppendUtf8(out, kReplacement);
@@ -92,7 +95,8 @@ std::string Utf16LeBytesToUtf8(std::string_view bytes) {
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        units += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                       static_cast<uint8_t>(bytes[i + 1]) << 8);
     }
     return ToUtf8(units);
 }
