@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/utf8.h"
 #include "host/audio_source.h"
 #include "host/interrupt_watch.h"
 #include "host/os.h"
@@ -154,7 +155,7 @@ bool Converter::PrepareOutput() {
     if (!staged_.Open(job_.output, &reason)) return Fail(reason);
     // The plug-in gets the name as UTF-16: bytes that are not UTF-8 would name another file.
     const std::string& name = staged_.TemporaryPath();
-    if (!settings_.memoryOutput && ToUtf8(ToUtf16(name)) != name) {
+    if (!settings_.memoryOutput && !IsUtf8(name)) {
         return Fail("the output name '" + job_.output +
                     "' is not UTF-8 text; --memory can write it");
     }
@@ -164,8 +165,8 @@ bool Converter::PrepareOutput() {
 bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     HostFormat format = source_->Format();
     const std::u16string target =
-        ToUtf16(settings_.memoryOutput ? "[memory]" : staged_.TemporaryPath());
-    const std::u16string settingsText = ToUtf16(settings_.settings);
+        Utf8ToUtf16(settings_.memoryOutput ? "[memory]" : staged_.TemporaryPath());
+    const std::u16string settingsText = Utf8ToUtf16(settings_.settings);
     EncBeginRecord begin{};
     begin.outputPath = target.c_str();
     begin.settings = settingsText.c_str();

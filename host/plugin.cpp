@@ -1,6 +1,6 @@
 #include "host/plugin.h"
 
-#include "host/text.h"
+#include "foundation/utf8.h"
 
 namespace host {
 namespace {
@@ -79,7 +79,7 @@ Encoder::~Encoder() {
 }
 
 void Encoder::SetPriority(const std::string& priority) {
-    const std::u16string text = ToUtf16(priority);
+    const std::u16string text = Utf8ToUtf16(priority);
     EncValueRecord value{};
     value.text = text.c_str();
     exports_.Set(handle_, u"Priority", &value);
@@ -88,11 +88,11 @@ void Encoder::SetPriority(const std::string& priority) {
 std::optional<std::string> Encoder::TextAnswer(const char16_t* key) {
     EncValueRecord value{};
     if (exports_.Get(handle_, key, &value) != 1 || value.text == nullptr) return std::nullopt;
-    return ToUtf8(value.text);
+    return Utf16ToUtf8(value.text);
 }
 
 std::optional<int64_t> Encoder::EstimatedBytes(const std::string& settings, int64_t milliseconds) {
-    const std::u16string text = ToUtf16(settings);
+    const std::u16string text = Utf8ToUtf16(settings);
     EncValueRecord value{};
     value.numberIn = milliseconds;
     value.text = text.c_str();

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "host/text.h"
+#include "foundation/utf8.h"
 #include "settings/settings_string.h"
 
 namespace host {
@@ -88,7 +88,7 @@ struct Pair {
 class Reader {
   public:
     explicit Reader(const std::string& text)
-        : text_(text), wide_(ToUtf16(text)), parsed_(Parse(wide_.c_str())) {}
+        : text_(text), wide_(Utf8ToUtf16(text)), parsed_(Parse(wide_.c_str())) {}
 
     SettingsReading Run();
 
@@ -119,7 +119,7 @@ class Reader {
 SettingsReading Reader::Run() {
     WideString name, value;
     for (int64_t i = 0; PairAt(parsed_, i, name, value); ++i) {
-        Read({ToUtf8(name.View()), ToUtf8(value.View()), value});
+        Read({Utf16ToUtf8(name.View()), Utf16ToUtf8(value.View()), value});
     }
     if (parsed_.names.Count() == 0 && text_.find_first_not_of(' ') != std::string::npos) {
         Warn("'" + text_ + "' holds no setting (each starts with a dash) and is ignored");

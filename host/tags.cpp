@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "host/text.h"
+
 namespace host {
 namespace {
 
@@ -22,23 +24,6 @@ constexpr Field kFields[] = {
     {"TITLE", SF_STR_TITLE},    {"ARTIST", SF_STR_ARTIST},           {"ALBUM", SF_STR_ALBUM},
     {"DATE", SF_STR_DATE},      {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE},
     {"COMMENT", SF_STR_COMMENT}};
-
-bool IsUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // The text chunks of WAV and AIFF carry no encoding: UTF-8 when the bytes are, else Latin-1.
 std::string TextOfBytes(const std::string& bytes) {

@@ -128,13 +128,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, TagsOfEachFormat,
                                     (std::get<1>(info.param) ? "_memory" : "_file");
                          });
 
-// Old programs write WAV text in a Windows code page, here Latin-1.
+// Old programs write WAV text in a Windows code page, here Latin-1. Such text can hold a byte
+// pair that only looks like UTF-8 (an overlong form, an encoded surrogate): it is still Latin-1.
 TEST(Tags, Latin1TextOfAWavIsReadAsText) {
-    TempFolder folder;
-    ASSERT_TRUE(WriteTagged(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                            {{"TITLE", {"Caf\xE9 cr\xE8me"}}}));
-    EXPECT_EQ(host::ReadTags(folder / "a.wav"),
-              (TagFields{{"TITLE", {"Caf\xC3\xA9 cr\xC3\xA8me"}}}));
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"Caf\xE9 cr\xE8me", "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"\xC0\xBF", "\xC3\x80\xC2\xBF"},
+        {"d\xED\xA0\xB0", "d\xC3\xAD\xC2\xA0\xC2\xB0"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        ASSERT_TRUE(WriteTagged(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                {{"TITLE", {c.stored}}}));
+        EXPECT_EQ(host::ReadTags(folder / "a.wav"), (TagFields{{"TITLE", {c.read}}})) << c.stored;
+    }
 }
 
 TEST(Tags, SeveralValuesAndAHundredKilobyteCommentSurvive) {
