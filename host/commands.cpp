@@ -29,7 +29,7 @@ std::unique_ptr<Plugin> LoadPlugin(const Options& options, const Console& consol
 }
 
 int RunInfo(const Plugin& plugin, const Console& console) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     if (!encoder.IsValid()) {
         console.err << "enchost: the plug-in could not create an encoder\n";
         return kFailure;
@@ -42,7 +42,7 @@ int RunInfo(const Plugin& plugin, const Console& console) {
 }
 
 int RunEstimate(const Plugin& plugin, const Options& options, const Console& console) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     const std::optional<int64_t> bytes =
         encoder.IsValid() ? encoder.EstimatedBytes(options.settings, options.durationMs)
                           : std::nullopt;
@@ -111,7 +111,7 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     if (!OpenLogs(options, console, trace, errors)) return kFailure;
     std::string extension = ".mp3";
     {
-        Encoder probe(plugin, 0, 0);
+        Encoder probe(plugin, kNoLog, kNoLog);
         if (probe.IsValid()) extension = probe.TextAnswer(u"Extension").value_or(extension);
     }
     const std::vector<ConversionJob> jobs = PlanJobs(options, extension);
@@ -120,8 +120,8 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     settings.priority = options.priority;
     settings.memoryOutput = options.memoryOutput;
     settings.copyTags = options.tags;
-    settings.traceLog = trace.IsOpen() ? trace.Get() : 0;
-    settings.errorsLog = errors.IsOpen() ? errors.Get() : -1;
+    settings.traceLog = trace.Get();
+    settings.errorsLog = errors.Get();
     settings.interrupts = &interrupts;
 
     // Two jobs writing one file would destroy each other's result: the later ones do not run.

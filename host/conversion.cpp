@@ -32,7 +32,7 @@ class ErrorCapture {
     ErrorCapture(const ErrorCapture&) = delete;
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-    uint64_t LogWord() const { return file_.IsOpen() ? static_cast<uint64_t>(file_.Get()) : 0; }
+    uint64_t LogWord() const { return host::LogWord(file_.Get()); }
     // The error lines written so far, joined by "; " into one; empty when there are none.
     std::string Lines() const {
         if (!file_.IsOpen()) return {};
@@ -142,7 +142,7 @@ bool Converter::Convert() {
     if (!PrepareOutput()) return false;
 
     ErrorCapture errors(settings_.errorsLog);
-    Encoder encoder(plugin_, errors.LogWord(), static_cast<uint64_t>(settings_.traceLog));
+    Encoder encoder(plugin_, errors.LogWord(), LogWord(settings_.traceLog));
     if (!encoder.IsValid()) return Fail("the plug-in could not create an encoder");
     encoder.SetPriority(settings_.priority.empty() ? "normal" : settings_.priority);
     return Encode(encoder, errors) && CheckResult() && Finish();

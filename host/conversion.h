@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "host/os.h"
 #include "host/plugin.h"
 
 namespace host {
@@ -22,8 +23,9 @@ struct ConversionSettings {
     std::string priority;  // passed to ENC_Set "Priority"; empty gives normal
     bool memoryOutput = false;
     bool copyTags = true;  // the input's tags into the MP3 (--no-tags turns it off)
-    int traceLog = 0;      // descriptor shared by all jobs, 0 for none
-    int errorsLog = -1;    // descriptor that receives each job's error lines, -1 for none
+    // Descriptors, os::kNoDescriptor for none; the plug-in gets them as LogWord turns them.
+    int traceLog = os::kNoDescriptor;   // shared by all jobs
+    int errorsLog = os::kNoDescriptor;  // receives each job's error lines
     int64_t blockFrames = 16384;
     const InterruptWatch* interrupts = nullptr;  // none: the job runs to its end
 };

@@ -7,6 +7,9 @@
 
 namespace host::os {
 
+// What a descriptor variable holds when no file is open.
+inline constexpr int kNoDescriptor = -1;
+
 // An owned file descriptor; closed on destruction.
 class FileDescriptor {
   public:
@@ -23,11 +26,11 @@ class FileDescriptor {
     int Release();
 
   private:
-    int fd_ = -1;
+    int fd_ = kNoDescriptor;
 };
 
 // Each open returns a closed descriptor on failure and puts the reason into *error. A descriptor
-// is never 0: the plug-in reads a log word of 0 as "no log".
+// is never 0, since 0 as a log word is "no log" (LogWord in host/plugin.h).
 FileDescriptor CreateForWriting(const std::string& path, std::string* error);  // truncates
 FileDescriptor CreateLog(const std::string& path, std::string* error);         // truncates, appends
 FileDescriptor CreateAnonymousFile(std::string* error);  // unnamed, read-write

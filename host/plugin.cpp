@@ -68,6 +68,10 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error) {
     return {};
 }
 
+uint64_t LogWord(int descriptor) {
+    return descriptor > 0 ? static_cast<uint64_t>(descriptor) : kNoLog;
+}
+
 Encoder::Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog)
     : exports_(plugin.Exports()) {
     const EncCreateRecord record{errorLog, 0, traceLog};

@@ -43,7 +43,13 @@ class Plugin {
 // beside the enchost program or in the folder above it. Empty with the places tried in *error.
 std::string LocatePlugin(const std::string& explicitPath, std::string* error);
 
-// One encoder object; destroyed with the holder. Log words are descriptors, 0 for none.
+// The log word the plug-in reads as "no log" (it reads all ones so too; enchost passes only 0).
+inline constexpr uint64_t kNoLog = 0;
+// The log word of a descriptor: the descriptor itself when open, else kNoLog. Descriptor 0 can
+// name no log, which is why the host's files are never opened on it.
+uint64_t LogWord(int descriptor);
+
+// One encoder object; destroyed with the holder.
 class Encoder {
   public:
     Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog);

@@ -23,7 +23,7 @@ std::string LameProgram(const std::string& pluginPath) {
 }
 
 std::string PluginLine(const Plugin& plugin) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     if (!encoder.IsValid()) return "plug-in " + plugin.Path() + ": could not create an encoder";
     return "plug-in " + plugin.Path() + ": extension " +
            encoder.TextAnswer(u"Extension").value_or("(no answer)") + ", " +
