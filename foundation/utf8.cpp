@@ -38,8 +38,9 @@ void PutUtf16(std::u16string& out, char32_t code) {
 char32_t DecodeUtf8(std::string_view text, size_t& at) {
     const auto lead = static_cast<uint8_t>(text[at++]);
     if (lead < 0x80) return lead;
+    // C0, C1 and F5 to FF begin no well-formed sequence, so they stand alone.
     int extra = lead >= 0xF0 && lead <= 0xF4  ? 3
-                : lead >= 0xE0                ? 2
+                : lead >= 0xE0 && lead < 0xF0 ? 2
                 : lead >= 0xC2 && lead < 0xE0 ? 1
                                               : -1;
     if (extra < 0) return kReplacement;

@@ -21,15 +21,16 @@ ConversionOutcome NotStarted() {
     return outcome;
 }
 
-ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
-                         ProgressBoard& board) {
+ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job,
+                         const ConversionSettings& settings, ProgressBoard& board) {
     if (settings.interrupts != nullptr && settings.interrupts->Requested()) return NotStarted();
     const int slot = board.Start(BaseName(job.input));
     ConversionOutcome outcome;
     try {
-        outcome = ConvertFile(plugin, job, settings, [&](int64_t frames, int64_t total, uint32_t rate) {
-            board.Advance(slot, frames, total, rate);
-        });
+        outcome =
+            ConvertFile(plugin, job, settings, [&](int64_t frames, int64_t total, uint32_t rate) {
+                board.Advance(slot, frames, total, rate);
+            });
     } catch (const std::exception& failure) {
         // Out of memory and the like end this job only.
         outcome.ok = false;
@@ -37,14 +38,17 @@ ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job, const C
     }
     board.Finish(slot);
     // An interruption is told once for the whole run.
-    if (!outcome.ok && !outcome.interrupted) board.Message("enchost: " + job.input + ": " + outcome.error);
+    if (!outcome.ok && !outcome.interrupted)
+        board.Message("enchost: " + job.input + ": " + outcome.error);
     return outcome;
 }
 
 }  // namespace
 
-std::vector<ConversionOutcome> RunBatch(const Plugin& plugin, const std::vector<ConversionJob>& jobs,
-                                        const ConversionSettings& settings, int threads, ProgressBoard& board) {
+std::vector<ConversionOutcome> RunBatch(const Plugin& plugin,
+                                        const std::vector<ConversionJob>& jobs,
+                                        const ConversionSettings& settings, int threads,
+                                        ProgressBoard& board) {
     std::vector<ConversionOutcome> outcomes(jobs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {

@@ -29,40 +29,47 @@ std::unique_ptr<Plugin> LoadPlugin(const Options& options, const Console& consol
 }
 
 int RunInfo(const Plugin& plugin, const Console& console) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     if (!encoder.IsValid()) {
         console.err << "enchost: the plug-in could not create an encoder\n";
         return kFailure;
     }
     console.out << "plug-in: " << plugin.Path() << '\n'
                 << "extension: " << encoder.TextAnswer(u"Extension").value_or("(no answer)") << '\n'
-                << "licence: " << encoder.TextAnswer(u"Copyright License").value_or("(no answer)") << '\n';
+                << "licence: " << encoder.TextAnswer(u"Copyright License").value_or("(no answer)")
+                << '\n';
     return 0;
 }
 
 int RunEstimate(const Plugin& plugin, const Options& options, const Console& console) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     const std::optional<int64_t> bytes =
-        encoder.IsValid() ? encoder.EstimatedBytes(options.settings, options.durationMs) : std::nullopt;
+        encoder.IsValid() ? encoder.EstimatedBytes(options.settings, options.durationMs)
+                          : std::nullopt;
     if (!bytes) {
         console.err << "enchost: the plug-in gave no size estimate\n";
         return kFailure;
     }
     console.out << *bytes << " bytes (" << SizeText(*bytes) << ") for "
-                << DurationText(static_cast<double>(options.durationMs) / 1000) << " with settings '" << options.settings
-                << "'\n";
+                << DurationText(static_cast<double>(options.durationMs) / 1000)
+                << " with settings '" << options.settings << "'\n";
     return 0;
 }
 
 // The shared logs; false after reporting why one cannot be created.
-bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor& trace, os::FileDescriptor& errors) {
+bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor& trace,
+              os::FileDescriptor& errors) {
     std::string reason;
-    if (!options.traceFile.empty() && !(trace = os::CreateLog(options.traceFile, &reason)).IsOpen()) {
-        console.err << "enchost: cannot write the trace log '" << options.traceFile << "': " << reason << '\n';
+    if (!options.traceFile.empty() &&
+        !(trace = os::CreateLog(options.traceFile, &reason)).IsOpen()) {
+        console.err << "enchost: cannot write the trace log '" << options.traceFile
+                    << "': " << reason << '\n';
         return false;
     }
-    if (!options.errorsFile.empty() && !(errors = os::CreateLog(options.errorsFile, &reason)).IsOpen()) {
-        console.err << "enchost: cannot write the error log '" << options.errorsFile << "': " << reason << '\n';
+    if (!options.errorsFile.empty() &&
+        !(errors = os::CreateLog(options.errorsFile, &reason)).IsOpen()) {
+        console.err << "enchost: cannot write the error log '" << options.errorsFile
+                    << "': " << reason << '\n';
         return false;
     }
     return true;
@@ -71,15 +78,17 @@ bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor
 // One spelling per file, so that "out/a.mp3" and "./out/a.mp3" are seen to be the same output.
 std::string OutputKey(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    const std::filesystem::path key =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
     return error ? path : key.string();
 }
 
 std::vector<ConversionJob> PlanJobs(const Options& options, const std::string& extension) {
     std::vector<ConversionJob> jobs;
     for (const std::string& input : options.inputs) {
-        jobs.push_back({input, options.outputFile.empty() ? OutputNameFor(input, options.outputFolder, extension)
-                                                           : options.outputFile});
+        jobs.push_back({input, options.outputFile.empty()
+                                   ? OutputNameFor(input, options.outputFolder, extension)
+                                   : options.outputFile});
     }
     return jobs;
 }
@@ -90,17 +99,19 @@ bool ReportSettings(const SettingsReading& reading, bool strict, const Console& 
         console.err << "enchost: " << (strict ? "error: " : "warning: ") << warning << '\n';
     }
     if (!strict || reading.warnings.empty()) return true;
-    console.err << "enchost: --strict refuses settings the plug-in would ignore or change; nothing was converted\n";
+    console.err << "enchost: --strict refuses settings the plug-in would ignore or change; nothing "
+                   "was converted\n";
     return false;
 }
 
-int RunEncode(const Plugin& plugin, const Options& options, const SettingsReading& reading, const Console& console) {
+int RunEncode(const Plugin& plugin, const Options& options, const SettingsReading& reading,
+              const Console& console) {
     const InterruptWatch interrupts;  // before the progress board and the jobs start threads
     os::FileDescriptor trace, errors;
     if (!OpenLogs(options, console, trace, errors)) return kFailure;
     std::string extension = ".mp3";
     {
-        Encoder probe(plugin, 0, 0);
+        Encoder probe(plugin, kNoLog, kNoLog);
         if (probe.IsValid()) extension = probe.TextAnswer(u"Extension").value_or(extension);
     }
     const std::vector<ConversionJob> jobs = PlanJobs(options, extension);
@@ -109,8 +120,8 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     settings.priority = options.priority;
     settings.memoryOutput = options.memoryOutput;
     settings.copyTags = options.tags;
-    settings.traceLog = trace.IsOpen() ? trace.Get() : 0;
-    settings.errorsLog = errors.IsOpen() ? errors.Get() : -1;
+    settings.traceLog = trace.Get();
+    settings.errorsLog = errors.Get();
     settings.interrupts = &interrupts;
 
     // Two jobs writing one file would destroy each other's result: the later ones do not run.
@@ -125,12 +136,14 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
             runnableIndex.push_back(i);
             continue;
         }
-        outcomes[i].error = "its output '" + jobs[i].output + "' is already the output of '" + owner->second + "'";
+        outcomes[i].error =
+            "its output '" + jobs[i].output + "' is already the output of '" + owner->second + "'";
         console.err << "enchost: " << jobs[i].input << ": " << outcomes[i].error << '\n';
     }
     {
         ProgressBoard board(console.err, console.terminal, options.jobs, console.columns);
-        const std::vector<ConversionOutcome> ran = RunBatch(plugin, runnable, settings, options.jobs, board);
+        const std::vector<ConversionOutcome> ran =
+            RunBatch(plugin, runnable, settings, options.jobs, board);
         for (size_t k = 0; k < ran.size(); ++k) outcomes[runnableIndex[k]] = ran[k];
     }
     if (const int signal = interrupts.Signal(); signal != 0) {
@@ -139,16 +152,19 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
     }
     for (size_t i = 0; i < jobs.size(); ++i) {
         const std::string warning = OutcomeWarning(outcomes[i]);
-        if (!warning.empty()) console.err << "enchost: " << jobs[i].input << ": warning: " << warning << '\n';
+        if (!warning.empty())
+            console.err << "enchost: " << jobs[i].input << ": warning: " << warning << '\n';
     }
     console.out << Summary(jobs, outcomes, settings, reading, os::PeakResidentBytes());
-    const bool allOk = std::all_of(outcomes.begin(), outcomes.end(), [](const ConversionOutcome& o) { return o.ok; });
+    const bool allOk = std::all_of(outcomes.begin(), outcomes.end(),
+                                   [](const ConversionOutcome& o) { return o.ok; });
     return allOk ? 0 : kFailure;
 }
 
 }  // namespace
 
-std::string OutputNameFor(const std::string& input, const std::string& folder, const std::string& extension) {
+std::string OutputNameFor(const std::string& input, const std::string& folder,
+                          const std::string& extension) {
     const size_t slash = input.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = input.find_last_of('.');
@@ -174,17 +190,22 @@ int RunEnchost(const std::vector<std::string>& arguments, const Console& console
         console.out << VersionReport(options.pluginPath);
         return 0;
     }
-    const SettingsReading reading =
-        options.command == Command::Encode ? ReadSettingsAsPluginDoes(options.settings) : SettingsReading{};
+    const SettingsReading reading = options.command == Command::Encode
+                                        ? ReadSettingsAsPluginDoes(options.settings)
+                                        : SettingsReading{};
     if (!ReportSettings(reading, options.strict, console)) return kUsage;
     const std::unique_ptr<Plugin> plugin = LoadPlugin(options, console);
     if (!plugin) return kFailure;
     switch (options.command) {
-        case Command::Info: return RunInfo(*plugin, console);
-        case Command::Estimate: return RunEstimate(*plugin, options, console);
-        case Command::Encode: return RunEncode(*plugin, options, reading, console);
+        case Command::Info:
+            return RunInfo(*plugin, console);
+        case Command::Estimate:
+            return RunEstimate(*plugin, options, console);
+        case Command::Encode:
+            return RunEncode(*plugin, options, reading, console);
         case Command::Help:
-        case Command::Version: break;
+        case Command::Version:
+            break;
     }
     return 0;
 }

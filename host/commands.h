@@ -7,9 +7,9 @@
 namespace host {
 
 struct Console {
-    std::ostream& out;   // results: info, estimate, the encode summary
-    std::ostream& err;   // progress bars and error lines
-    bool terminal;       // err is a terminal: draw progress bars
+    std::ostream& out;  // results: info, estimate, the encode summary
+    std::ostream& err;  // progress bars and error lines
+    bool terminal;      // err is a terminal: draw progress bars
     int columns = 80;
 };
 
@@ -18,6 +18,7 @@ struct Console {
 int RunEnchost(const std::vector<std::string>& arguments, const Console& console);
 
 // The default output of an input: its name with the extension replaced, in folder when given.
-std::string OutputNameFor(const std::string& input, const std::string& folder, const std::string& extension);
+std::string OutputNameFor(const std::string& input, const std::string& folder,
+                          const std::string& extension);
 
 }  // namespace host

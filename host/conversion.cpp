@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/utf8.h"
 #include "host/audio_source.h"
 #include "host/interrupt_watch.h"
 #include "host/os.h"
@@ -20,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 // The plug-in's error lines of one job land in a private file, so that a failure can be told in
 // the plug-in's own words and the shared error log still gets every line.
 class ErrorCapture {
-public:
-    explicit ErrorCapture(int sharedLog) : sharedLog_(sharedLog), file_(os::CreateAnonymousFile(nullptr)) {}
+  public:
+    explicit ErrorCapture(int sharedLog)
+        : sharedLog_(sharedLog), file_(os::CreateAnonymousFile(nullptr)) {}
     ~ErrorCapture() {
         if (sharedLog_ < 0 || !file_.IsOpen()) return;
         const std::string bytes = os::ReadWholeFile(file_.Get());
@@ -30,7 +32,7 @@ public:
     ErrorCapture(const ErrorCapture&) = delete;
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-    uint64_t LogWord() const { return file_.IsOpen() ? static_cast<uint64_t>(file_.Get()) : 0; }
+    uint64_t LogWord() const { return host::LogWord(file_.Get()); }
     // The error lines written so far, joined by "; " into one; empty when there are none.
     std::string Lines() const {
         if (!file_.IsOpen()) return {};
@@ -44,14 +46,14 @@ public:
         return joined;
     }
 
-private:
+  private:
     int sharedLog_;
     os::FileDescriptor file_;
 };
 
 // Ends a begun conversion on every path out, before the encoder is destroyed.
 class ActiveConversion {
-public:
+  public:
     explicit ActiveConversion(Encoder& encoder) : encoder_(encoder) {}
     ~ActiveConversion() { End(); }
     ActiveConversion(const ActiveConversion&) = delete;
@@ -66,7 +68,7 @@ public:
         return result == 1;
     }
 
-private:
+  private:
     Encoder& encoder_;
     bool ended_ = false;
 };
@@ -76,14 +78,14 @@ std::string SilentBeginFailure(const Plugin& plugin) {
     const size_t slash = plugin.Path().find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : plugin.Path().substr(0, slash);
     if (!os::IsExecutable(folder + "/mp3 (Lame)/lame") && os::FindOnPath("lame").empty()) {
-        return "the LAME encoder is missing: install the package 'lame' or put the program at '" + folder +
-               "/mp3 (Lame)/lame'";
+        return "the LAME encoder is missing: install the package 'lame' or put the program at '" +
+               folder + "/mp3 (Lame)/lame'";
     }
     return "the plug-in could not start the LAME encoder";
 }
 
 class Converter {
-public:
+  public:
     Converter(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
               const ProgressCallback& progress)
         : plugin_(plugin), job_(job), settings_(settings), progress_(progress) {}
@@ -97,12 +99,14 @@ public:
         return outcome_;
     }
 
-private:
+  private:
     bool Fail(std::string text) {
         outcome_.error = std::move(text);
         return false;
     }
-    bool Interrupted() const { return settings_.interrupts != nullptr && settings_.interrupts->Requested(); }
+    bool Interrupted() const {
+        return settings_.interrupts != nullptr && settings_.interrupts->Requested();
+    }
     bool Stop() {
         outcome_.interrupted = true;
         return Fail("interrupted");
@@ -138,7 +142,7 @@ bool Converter::Convert() {
     if (!PrepareOutput()) return false;
 
     ErrorCapture errors(settings_.errorsLog);
-    Encoder encoder(plugin_, errors.LogWord(), static_cast<uint64_t>(settings_.traceLog));
+    Encoder encoder(plugin_, errors.LogWord(), LogWord(settings_.traceLog));
     if (!encoder.IsValid()) return Fail("the plug-in could not create an encoder");
     encoder.SetPriority(settings_.priority.empty() ? "normal" : settings_.priority);
     return Encode(encoder, errors) && CheckResult() && Finish();
@@ -146,20 +150,23 @@ bool Converter::Convert() {
 
 bool Converter::PrepareOutput() {
     std::string reason;
-    if (os::SameExistingFile(job_.input, job_.output)) return Fail("the output '" + job_.output + "' is the input itself");
+    if (os::SameExistingFile(job_.input, job_.output))
+        return Fail("the output '" + job_.output + "' is the input itself");
     if (!staged_.Open(job_.output, &reason)) return Fail(reason);
     // The plug-in gets the name as UTF-16: bytes that are not UTF-8 would name another file.
     const std::string& name = staged_.TemporaryPath();
-    if (!settings_.memoryOutput && ToUtf8(ToUtf16(name)) != name) {
-        return Fail("the output name '" + job_.output + "' is not UTF-8 text; --memory can write it");
+    if (!settings_.memoryOutput && !IsUtf8(name)) {
+        return Fail("the output name '" + job_.output +
+                    "' is not UTF-8 text; --memory can write it");
     }
     return true;
 }
 
 bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     HostFormat format = source_->Format();
-    const std::u16string target = ToUtf16(settings_.memoryOutput ? "[memory]" : staged_.TemporaryPath());
-    const std::u16string settingsText = ToUtf16(settings_.settings);
+    const std::u16string target =
+        Utf8ToUtf16(settings_.memoryOutput ? "[memory]" : staged_.TemporaryPath());
+    const std::u16string settingsText = Utf8ToUtf16(settings_.settings);
     EncBeginRecord begin{};
     begin.outputPath = target.c_str();
     begin.settings = settingsText.c_str();
@@ -190,7 +197,8 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
         if (following == 0) {
             if (conversion.End()) return true;
             const std::string lines = errors.Lines();
-            return Fail(lines.empty() ? "the plug-in says the conversion failed" : "the plug-in failed: " + lines);
+            return Fail(lines.empty() ? "the plug-in says the conversion failed"
+                                      : "the plug-in failed: " + lines);
         }
         current.swap(next);
         got = following;
@@ -198,7 +206,8 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
     return Fail("cannot read the input: " + reason);
 }
 
-bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last) {
+bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes,
+                          bool last) {
     EncBlockRecord block{};
     block.data = bytes.empty() ? nullptr : bytes.data();
     block.byteCount = static_cast<uint32_t>(bytes.size());
@@ -215,7 +224,8 @@ bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<ui
     }
     if (!accepted) {
         const std::string line = errors.Lines();
-        return Fail(line.empty() ? "the plug-in failed on a block of audio" : "the plug-in failed: " + line);
+        return Fail(line.empty() ? "the plug-in failed on a block of audio"
+                                 : "the plug-in failed: " + line);
     }
     framesSent_ += static_cast<int64_t>(bytes.size() / source_->Format().BlockAlign());
     outcome_.frames = framesSent_;
@@ -255,7 +265,8 @@ bool Converter::Commit() {
 
 }  // namespace
 
-ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
+ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job,
+                              const ConversionSettings& settings,
                               const ProgressCallback& progress) {
     return Converter(plugin, job, settings, progress).Run();
 }

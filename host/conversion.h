@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "host/os.h"
 #include "host/plugin.h"
 
 namespace host {
@@ -19,11 +20,12 @@ struct ConversionJob {
 
 struct ConversionSettings {
     std::string settings;
-    std::string priority;   // passed to ENC_Set "Priority"; empty gives normal
+    std::string priority;  // passed to ENC_Set "Priority"; empty gives normal
     bool memoryOutput = false;
-    bool copyTags = true;   // the input's tags into the MP3 (--no-tags turns it off)
-    int traceLog = 0;       // descriptor shared by all jobs, 0 for none
-    int errorsLog = -1;     // descriptor that receives each job's error lines, -1 for none
+    bool copyTags = true;  // the input's tags into the MP3 (--no-tags turns it off)
+    // Descriptors, os::kNoDescriptor for none; the plug-in gets them as LogWord turns them.
+    int traceLog = os::kNoDescriptor;   // shared by all jobs
+    int errorsLog = os::kNoDescriptor;  // receives each job's error lines
     int64_t blockFrames = 16384;
     const InterruptWatch* interrupts = nullptr;  // none: the job runs to its end
 };
@@ -41,16 +43,19 @@ struct ConversionOutcome {
     double wallSeconds = 0;
     int64_t outputBytes = 0;
 
-    double AudioSeconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0; }
+    double AudioSeconds() const {
+        return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0;
+    }
 };
 
 // Frames delivered so far and the total (-1 when unknown).
-using ProgressCallback = std::function<void(int64_t frames, int64_t totalFrames, uint32_t sampleRate)>;
+using ProgressCallback =
+    std::function<void(int64_t frames, int64_t totalFrames, uint32_t sampleRate)>;
 
 // Never throws for a failure of the file, the plug-in or LAME: those are the outcome's error.
 // The result is written beside the output and renamed onto it on success; a failed job leaves
 // what was at the output path as it was.
-ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job, const ConversionSettings& settings,
-                              const ProgressCallback& progress);
+ConversionOutcome ConvertFile(const Plugin& plugin, const ConversionJob& job,
+                              const ConversionSettings& settings, const ProgressCallback& progress);
 
 }  // namespace host

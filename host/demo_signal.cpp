@@ -47,7 +47,8 @@ bool WriteDemoSignal(const std::string& path, double seconds, std::string* error
             const double t = static_cast<double>(start + i) / kRate;
             double left = 0, right = 0;
             for (const Voice& voice : kChord) {
-                const double sample = 0.18 * std::sin(2 * std::numbers::pi * voice.frequency * t) * Envelope(t, seconds);
+                const double sample = 0.18 * std::sin(2 * std::numbers::pi * voice.frequency * t) *
+                                      Envelope(t, seconds);
                 left += sample * (1 - voice.pan);
                 right += sample * voice.pan;
             }

@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kPlainBytes = 18;
 constexpr size_t kExtensibleExtra = 22;
 // The tail shared by every standard sub-format GUID (after its 4-byte format tag).
-constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                   0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void PutWord(HostFormat& format, size_t offset, uint32_t value) {
     format.record[offset] = static_cast<uint8_t>(value);
@@ -24,11 +25,15 @@ void PutLong(HostFormat& format, size_t offset, uint32_t value) {
 
 bool WidthFits(uint16_t tag, uint16_t bits) {
     switch (tag) {
-        case kFormatPcm: return bits == 8 || bits == 16 || bits == 24 || bits == 32;
-        case kFormatFloat: return bits == 32 || bits == 64;
+        case kFormatPcm:
+            return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        case kFormatFloat:
+            return bits == 32 || bits == 64;
         case kFormatALaw:
-        case kFormatMuLaw: return bits == 8;
-        default: return false;
+        case kFormatMuLaw:
+            return bits == 8;
+        default:
+            return false;
     }
 }
 
@@ -36,7 +41,8 @@ bool WidthFits(uint16_t tag, uint16_t bits) {
 std::optional<uint16_t> EffectiveTag(const HostFormat& format) {
     if (format.FormatTag() != kFormatExtensible) return format.FormatTag();
     if (format.ExtraBytes() < kExtensibleExtra) return std::nullopt;
-    if (std::memcmp(&format.record[kPlainBytes + 10], kGuidTail, sizeof kGuidTail) != 0) return std::nullopt;
+    if (std::memcmp(&format.record[kPlainBytes + 10], kGuidTail, sizeof kGuidTail) != 0)
+        return std::nullopt;
     if (format.Word(kPlainBytes + 8) != 0) return std::nullopt;
     const uint16_t validBits = format.Word(kPlainBytes);
     if (validBits > format.BitsPerSample()) return std::nullopt;
@@ -45,20 +51,29 @@ std::optional<uint16_t> EffectiveTag(const HostFormat& format) {
 
 const char* KindName(uint16_t tag) {
     switch (tag) {
-        case kFormatPcm: return "PCM";
-        case kFormatFloat: return "float";
-        case kFormatALaw: return "A-law";
-        case kFormatMuLaw: return "mu-law";
-        default: return "format";
+        case kFormatPcm:
+            return "PCM";
+        case kFormatFloat:
+            return "float";
+        case kFormatALaw:
+            return "A-law";
+        case kFormatMuLaw:
+            return "mu-law";
+        default:
+            return "format";
     }
 }
 
 }  // namespace
 
-uint16_t HostFormat::SubFormatTag() const { return FormatTag() == kFormatExtensible ? Word(kPlainBytes + 6) : FormatTag(); }
+uint16_t HostFormat::SubFormatTag() const {
+    return FormatTag() == kFormatExtensible ? Word(kPlainBytes + 6) : FormatTag();
+}
 
 uint32_t HostFormat::ChannelMask() const {
-    return FormatTag() == kFormatExtensible && ExtraBytes() >= kExtensibleExtra ? Long(kPlainBytes + 2) : 0;
+    return FormatTag() == kFormatExtensible && ExtraBytes() >= kExtensibleExtra
+               ? Long(kPlainBytes + 2)
+               : 0;
 }
 
 std::string HostFormat::Describe() const {
@@ -68,20 +83,30 @@ std::string HostFormat::Describe() const {
         text += " " + std::to_string(tag);
     }
     if (FormatTag() == kFormatExtensible) text += " (extensible)";
-    return text + ", " + std::to_string(Channels()) + " ch, " + std::to_string(SampleRate()) + " Hz";
+    return text + ", " + std::to_string(Channels()) + " ch, " + std::to_string(SampleRate()) +
+           " Hz";
 }
 
 uint32_t DefaultChannelMask(uint16_t channels) {
     switch (channels) {
-        case 1: return 0x4;    // centre
-        case 2: return 0x3;    // front left, right
-        case 3: return 0x7;    // + centre
-        case 4: return 0x33;   // front and back pairs
-        case 5: return 0x37;   // + centre
-        case 6: return 0x3F;   // 5.1
-        case 7: return 0x70F;  // 6.1: back centre and side pair
-        case 8: return 0x63F;  // 7.1
-        default: return 0;     // no standard layout: leave the speakers unnamed
+        case 1:
+            return 0x4;  // centre
+        case 2:
+            return 0x3;  // front left, right
+        case 3:
+            return 0x7;  // + centre
+        case 4:
+            return 0x33;  // front and back pairs
+        case 5:
+            return 0x37;  // + centre
+        case 6:
+            return 0x3F;  // 5.1
+        case 7:
+            return 0x70F;  // 6.1: back centre and side pair
+        case 8:
+            return 0x63F;  // 7.1
+        default:
+            return 0;  // no standard layout: leave the speakers unnamed
     }
 }
 
@@ -128,7 +153,8 @@ std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk) {
     const std::optional<uint16_t> tag = EffectiveTag(format);
     if (!tag || !WidthFits(*tag, format.BitsPerSample())) return std::nullopt;
     if (format.Channels() == 0 || format.SampleRate() == 0) return std::nullopt;
-    if (format.BlockAlign() != format.Channels() * (format.BitsPerSample() / 8)) return std::nullopt;
+    if (format.BlockAlign() != format.Channels() * (format.BitsPerSample() / 8))
+        return std::nullopt;
     return format;
 }
 

@@ -32,8 +32,12 @@ struct HostFormat {
     // "24-bit PCM, 6 ch, 48000 Hz" and the like, for summaries and errors.
     std::string Describe() const;
 
-    uint16_t Word(size_t offset) const { return static_cast<uint16_t>(record[offset] | record[offset + 1] << 8); }
-    uint32_t Long(size_t offset) const { return Word(offset) | static_cast<uint32_t>(Word(offset + 2)) << 16; }
+    uint16_t Word(size_t offset) const {
+        return static_cast<uint16_t>(record[offset] | record[offset + 1] << 8);
+    }
+    uint32_t Long(size_t offset) const {
+        return Word(offset) | static_cast<uint32_t>(Word(offset + 2)) << 16;
+    }
 };
 
 enum class SampleKind { Integer, Float };

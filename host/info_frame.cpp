@@ -21,7 +21,7 @@ constexpr char kEncoderVersion[] = "LAME3.100";
 constexpr size_t kShiftPiece = 1 << 20;
 
 class TagWriter {
-public:
+  public:
     explicit TagWriter(std::vector<uint8_t>& frame, size_t at) : frame_(frame), at_(at) {}
     void Bytes(const void* data, size_t count) {
         std::memcpy(frame_.data() + at_, data, count);
@@ -33,7 +33,7 @@ public:
     void Skip(size_t count) { at_ += count; }
     size_t At() const { return at_; }
 
-private:
+  private:
     std::vector<uint8_t>& frame_;
     size_t at_;
 };
@@ -44,9 +44,10 @@ MpegHeader TagFrameHeader(const MpegStream& stream) {
     MpegHeader header = stream.first;
     header.protectedByCrc = false;
     header.padded = false;
-    const int wanted = stream.constantBitrate ? header.BitrateKbps()
-                       : header.IsMpeg1()     ? 128
-                       : header.SampleRate() < 16000 ? 32 : 64;
+    const int wanted = stream.constantBitrate        ? header.BitrateKbps()
+                       : header.IsMpeg1()            ? 128
+                       : header.SampleRate() < 16000 ? 32
+                                                     : 64;
     int index = 1;
     while (index < 14 && header.KbpsOf(index) < wanted) ++index;
     while (index < 14 && header.FrameBytesAt(index) < header.SideInfoEnd() + kTagBytes) ++index;
@@ -80,16 +81,16 @@ int64_t EncodedSamples(const EncodedInput& input, uint32_t streamRate) {
 
 // Delay and padding in 12 bits each; zero for both when the lengths do not add up.
 uint32_t DelayAndPadding(const MpegStream& stream, const EncodedInput& input) {
-    const int64_t padding =
-        stream.frames * stream.first.SamplesPerFrame() - kEncoderDelay - EncodedSamples(input, stream.first.SampleRate());
+    const int64_t padding = stream.frames * stream.first.SamplesPerFrame() - kEncoderDelay -
+                            EncodedSamples(input, stream.first.SampleRate());
     if (padding < 0 || padding > 0xFFF) return 0;
     return static_cast<uint32_t>(kEncoderDelay) << 12 | static_cast<uint32_t>(padding);
 }
 
 // Moves everything after position + replace so that data fits at position, in pieces, so that
 // a long stream is never held in memory.
-bool ReplaceBytes(const std::string& path, int64_t position, size_t replace, const std::vector<uint8_t>& data,
-                  std::string* error) {
+bool ReplaceBytes(const std::string& path, int64_t position, size_t replace,
+                  const std::vector<uint8_t>& data, std::string* error) {
     std::error_code failure;
     const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path, failure));
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -114,14 +115,16 @@ bool ReplaceBytes(const std::string& path, int64_t position, size_t replace, con
         done += count;
     }
     file.seekp(position);
-    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    file.write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     file.flush();
     if (!file) {
         *error = "cannot rewrite it";
         return false;
     }
     file.close();
-    if (shift < 0) std::filesystem::resize_file(path, static_cast<uintmax_t>(fileBytes + shift), failure);
+    if (shift < 0)
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(fileBytes + shift), failure);
     if (failure) *error = failure.message();
     return !failure;
 }
@@ -133,13 +136,15 @@ std::vector<uint8_t> BuildInfoFrame(const MpegStream& stream, const EncodedInput
     std::vector<uint8_t> frame(header.FrameBytes(), 0);
     frame[0] = 0xFF;
     frame[1] = static_cast<uint8_t>(stream.first.bytes[1] | 0x01);  // no CRC
-    frame[2] = static_cast<uint8_t>(header.bitrateIndex << 4 | header.rateIndex << 2 | (stream.first.bytes[2] & 0x01));
+    frame[2] = static_cast<uint8_t>(header.bitrateIndex << 4 | header.rateIndex << 2 |
+                                    (stream.first.bytes[2] & 0x01));
     // LAME writes the frame when the stream ends, with the stereo coding of its last frame.
     frame[3] = stream.last.bytes[3];
 
     const int64_t streamBytes = static_cast<int64_t>(frame.size()) + stream.frameBytes;
     const int cbrKbps = stream.constantBitrate ? stream.first.BitrateKbps() : 0;
-    const uint32_t lameRate = input.encoderInputRate > 0 ? input.encoderInputRate : input.sampleRate;
+    const uint32_t lameRate =
+        input.encoderInputRate > 0 ? input.encoderInputRate : input.sampleRate;
     TagWriter tag(frame, header.SideInfoEnd());
     tag.Bytes(stream.constantBitrate ? "Info" : "Xing", 4);
     tag.Big(kXingFlags, 4);
@@ -155,9 +160,12 @@ std::vector<uint8_t> BuildInfoFrame(const MpegStream& stream, const EncodedInput
     tag.Skip(1 + 4 + 2 + 2 + 1);                 // lowpass, peak, radio and audiophile gain, flags
     tag.Big(static_cast<uint64_t>(std::min(cbrKbps, 255)), 1);
     tag.Big(DelayAndPadding(stream, input), 3);
-    tag.Big(static_cast<uint64_t>(TagStereoMode(stream.first.mode) << 2 | TagSourceRate(lameRate) << 6), 1);
+    tag.Big(
+        static_cast<uint64_t>(TagStereoMode(stream.first.mode) << 2 | TagSourceRate(lameRate) << 6),
+        1);
     tag.Skip(1);  // MP3 gain
-    tag.Big(static_cast<uint64_t>(std::min(cbrKbps, 0x7FF)), 2);  // no surround; LAME names a CBR preset by its bitrate
+    tag.Big(static_cast<uint64_t>(std::min(cbrKbps, 0x7FF)),
+            2);  // no surround; LAME names a CBR preset by its bitrate
     tag.Big(static_cast<uint64_t>(streamBytes), 4);
     tag.Big(stream.crc, 2);
     tag.Big(Crc16(frame.data(), header.SideInfoEnd() + kCheckedTagBytes), 2);
@@ -168,7 +176,8 @@ bool AddInfoFrame(const std::string& path, const EncodedInput& input, std::strin
     error->clear();
     const std::optional<MpegStream> stream = ScanMpegStream(path, error);
     if (!stream) return error->empty();
-    return ReplaceBytes(path, stream->audioStart, stream->infoFrameBytes, BuildInfoFrame(*stream, input), error);
+    return ReplaceBytes(path, stream->audioStart, stream->infoFrameBytes,
+                        BuildInfoFrame(*stream, input), error);
 }
 
 }  // namespace host

@@ -12,8 +12,8 @@
 namespace host {
 
 struct EncodedInput {
-    int64_t frames = 0;           // delivered to the plug-in
-    uint32_t sampleRate = 0;      // of those frames
+    int64_t frames = 0;             // delivered to the plug-in
+    uint32_t sampleRate = 0;        // of those frames
     uint32_t encoderInputRate = 0;  // what the plug-in fed LAME; 0 when it is the same
 };
 

@@ -14,7 +14,7 @@
 namespace host {
 
 class InterruptWatch {
-public:
+  public:
     // Construct it before any other thread of the run starts: they inherit the blocked signals.
     InterruptWatch();
     ~InterruptWatch();  // once interrupted, no child of this program outlives it
@@ -27,7 +27,7 @@ public:
     int Signal() const;
     bool Requested() const { return Signal() != 0; }
 
-private:
+  private:
     void Watch();
 
     os::StopSignals signals_;
@@ -40,6 +40,8 @@ std::string InterruptedLine(int signal, const std::vector<ConversionJob>& jobs,
                             const std::vector<ConversionOutcome>& outcomes);
 
 // The exit status of a run ended by a signal, as shells report it.
-inline int InterruptedStatus(int signal) { return 128 + signal; }
+inline int InterruptedStatus(int signal) {
+    return 128 + signal;
+}
 
 }  // namespace host

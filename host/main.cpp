@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool terminal = host::os::IsTerminal(2);
-    const host::Console console{std::cout, std::cerr, terminal, terminal ? host::os::TerminalColumns(2) : 80};
+    const host::Console console{std::cout, std::cerr, terminal,
+                                terminal ? host::os::TerminalColumns(2) : 80};
     return host::RunEnchost(arguments, console);
 }

@@ -20,7 +20,8 @@ int MpegHeader::KbpsOf(int index) const {
 }
 
 size_t MpegHeader::FrameBytesAt(int index) const {
-    // A Layer III frame holds samples x bitrate / 8 bits; MPEG-2 and 2.5 frames carry half the samples.
+    // A Layer III frame holds samples x bitrate / 8 bits; MPEG-2 and 2.5 frames carry half the
+    // samples.
     const size_t perKbps = IsMpeg1() ? 144000 : 72000;
     return perKbps * static_cast<size_t>(KbpsOf(index)) / SampleRate();
 }
@@ -42,8 +43,8 @@ std::optional<MpegHeader> ReadMpegHeader(const uint8_t* bytes) {
     header.padded = ((bytes[2] >> 1) & 1) != 0;
     header.mode = bytes[3] >> 6;
     // Version 1 is reserved, layer bits 01 are Layer III; free format has no size in the header.
-    if (header.versionBits == 1 || layerBits != 1 || header.bitrateIndex == 0 || header.bitrateIndex == 15 ||
-        header.rateIndex == 3) {
+    if (header.versionBits == 1 || layerBits != 1 || header.bitrateIndex == 0 ||
+        header.bitrateIndex == 15 || header.rateIndex == 3) {
         return std::nullopt;
     }
     for (int i = 0; i < 4; ++i) header.bytes[i] = bytes[i];

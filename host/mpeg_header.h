@@ -8,13 +8,13 @@
 namespace host {
 
 struct MpegHeader {
-    uint8_t versionBits = 0;    // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    uint8_t bitrateIndex = 0;   // 1..14; free format (0) is not read
-    uint8_t rateIndex = 0;      // 0..2
+    uint8_t versionBits = 0;   // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    uint8_t bitrateIndex = 0;  // 1..14; free format (0) is not read
+    uint8_t rateIndex = 0;     // 0..2
     bool padded = false;
     bool protectedByCrc = false;
-    uint8_t mode = 0;           // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-    uint8_t bytes[4] = {};      // as read
+    uint8_t mode = 0;       // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    uint8_t bytes[4] = {};  // as read
 
     bool IsMpeg1() const { return versionBits == 3; }
     uint32_t SampleRate() const;

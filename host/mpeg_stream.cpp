@@ -14,7 +14,7 @@ constexpr size_t kId3v1Bytes = 128;
 
 // A file read forward in large pieces, with the next few bytes always at hand.
 class ForwardReader {
-public:
+  public:
     explicit ForwardReader(std::ifstream& in) : in_(in) {}
 
     // At least count bytes from the current position, or nullptr at the end of the file.
@@ -24,13 +24,14 @@ public:
     }
     void Skip(size_t count) { begin_ += count; }
 
-private:
+  private:
     void Refill(size_t count) {
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(begin_));
         end_ -= begin_;
         begin_ = 0;
         buffer_.resize(std::max(count, kPiece));
-        in_.read(reinterpret_cast<char*>(buffer_.data() + end_), static_cast<std::streamsize>(buffer_.size() - end_));
+        in_.read(reinterpret_cast<char*>(buffer_.data() + end_),
+                 static_cast<std::streamsize>(buffer_.size() - end_));
         end_ += static_cast<size_t>(in_.gcount());
     }
 
@@ -76,7 +77,8 @@ bool OpensWithInfoTag(const uint8_t* frame, const MpegHeader& header) {
 uint16_t Crc16(const uint8_t* bytes, size_t count, uint16_t crc) {
     for (size_t i = 0; i < count; ++i) {
         crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
     }
     return crc;
 }
@@ -87,7 +89,8 @@ void SeekPoints::Add(int kbps) {
     sums_[static_cast<size_t>(filled_++)] = sum_;
     seen_ = 0;
     if (filled_ < kPlaces) return;
-    for (int i = 1; i < kPlaces; i += 2) sums_[static_cast<size_t>(i / 2)] = sums_[static_cast<size_t>(i)];
+    for (int i = 1; i < kPlaces; i += 2)
+        sums_[static_cast<size_t>(i / 2)] = sums_[static_cast<size_t>(i)];
     spacing_ *= 2;
     filled_ /= 2;
 }
@@ -98,7 +101,8 @@ std::array<uint8_t, 100> SeekPoints::Table() const {
     // Single precision where LAME computes in it, so that the table comes out as LAME's own.
     for (int i = 1; i < 100; ++i) {
         const float part = static_cast<float>(i) / 100.0f;
-        const int place = std::min(static_cast<int>(std::floor(part * static_cast<float>(filled_))), filled_ - 1);
+        const int place =
+            std::min(static_cast<int>(std::floor(part * static_cast<float>(filled_))), filled_ - 1);
         const auto before = static_cast<float>(sums_[static_cast<size_t>(place)]);
         const int point = static_cast<int>(256.0 * before / static_cast<float>(sum_));
         table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(point, 255));
@@ -115,27 +119,32 @@ std::optional<MpegStream> ScanMpegStream(const std::string& path, std::string* e
     MpegStream stream;
     const auto fileBytes = static_cast<int64_t>(in.tellg());
     stream.audioStart = Id3v2Bytes(in);
-    stream.audioEnd = fileBytes - (EndsWithId3v1(in, fileBytes) ? static_cast<int64_t>(kId3v1Bytes) : 0);
+    stream.audioEnd =
+        fileBytes - (EndsWithId3v1(in, fileBytes) ? static_cast<int64_t>(kId3v1Bytes) : 0);
     in.clear();
     in.seekg(stream.audioStart);
     ForwardReader reader(in);
     for (int64_t at = stream.audioStart; at < stream.audioEnd;) {
         const uint8_t* bytes = reader.Peek(4);
-        const std::optional<MpegHeader> header = bytes != nullptr ? ReadMpegHeader(bytes) : std::nullopt;
+        const std::optional<MpegHeader> header =
+            bytes != nullptr ? ReadMpegHeader(bytes) : std::nullopt;
         if (!header) return std::nullopt;
         const size_t size = header->FrameBytes();
         const uint8_t* frame = reader.Peek(size);
-        if (frame == nullptr || at + static_cast<int64_t>(size) > stream.audioEnd) return std::nullopt;
+        if (frame == nullptr || at + static_cast<int64_t>(size) > stream.audioEnd)
+            return std::nullopt;
         if (at == stream.audioStart && OpensWithInfoTag(frame, *header)) {
             stream.infoFrameBytes = size;
         } else {
             if (stream.frames == 0) stream.first = *header;
             // A stream that changes version, rate or channels is not one LAME wrote.
-            if (header->versionBits != stream.first.versionBits || header->rateIndex != stream.first.rateIndex ||
+            if (header->versionBits != stream.first.versionBits ||
+                header->rateIndex != stream.first.rateIndex ||
                 (header->mode == 3) != (stream.first.mode == 3)) {
                 return std::nullopt;
             }
-            stream.constantBitrate = stream.constantBitrate && header->bitrateIndex == stream.first.bitrateIndex;
+            stream.constantBitrate =
+                stream.constantBitrate && header->bitrateIndex == stream.first.bitrateIndex;
             stream.last = *header;
             stream.crc = Crc16(frame, size, stream.crc);
             stream.seekPoints.Add(header->BitrateKbps());

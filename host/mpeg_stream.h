@@ -18,12 +18,13 @@ uint16_t Crc16(const uint8_t* bytes, size_t count, uint16_t crc = 0);
 // Running bitrate sums taken every few frames; the spacing doubles whenever the 400 places fill,
 // so any length of stream is covered by 200 to 400 evenly spaced points.
 class SeekPoints {
-public:
+  public:
     void Add(int kbps);
-    // 100 entries: entry i is the part of the stream, in 256ths, that lies before i % of the frames.
+    // 100 entries: entry i is the part of the stream, in 256ths, that lies before i % of the
+    // frames.
     std::array<uint8_t, 100> Table() const;
 
-private:
+  private:
     static constexpr int kPlaces = 400;
     std::array<int64_t, kPlaces> sums_{};
     int64_t sum_ = 0;

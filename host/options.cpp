@@ -10,15 +10,19 @@ namespace {
 
 constexpr int kMaxJobs = 64;
 
-bool IsCommandName(const std::string& word) { return word == "encode" || word == "info" || word == "estimate"; }
+bool IsCommandName(const std::string& word) {
+    return word == "encode" || word == "info" || word == "estimate";
+}
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 std::optional<int> ParseJobs(const std::string& text) {
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return std::nullopt;
     const int value = std::stoi(text);
     if (value < 1 || value > kMaxJobs) return std::nullopt;
     return value;
@@ -28,13 +32,15 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e12) return std::nullopt;
+    if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > 1e12)
+        return std::nullopt;
     return static_cast<int64_t>(std::llround(seconds * 1000.0));
 }
 
 // Walks the words, handing out values for options that take one.
 class ArgumentReader {
-public:
+  public:
     explicit ArgumentReader(const std::vector<std::string>& words) : words_(words) {}
     bool AtEnd() const { return next_ >= words_.size(); }
     const std::string& Take() { return words_[next_++]; }
@@ -45,7 +51,7 @@ public:
         return Take();
     }
 
-private:
+  private:
     const std::vector<std::string>& words_;
     size_t next_ = 0;
 };
@@ -61,12 +67,14 @@ struct Parser {
         return false;
     }
 
-    bool Option(const std::string& name, const std::optional<std::string>& inline_, ArgumentReader& reader);
+    bool Option(const std::string& name, const std::optional<std::string>& inline_,
+                ArgumentReader& reader);
     bool Positional(const std::string& word);
     bool Check();
 };
 
-bool Parser::Option(const std::string& name, const std::optional<std::string>& inline_, ArgumentReader& reader) {
+bool Parser::Option(const std::string& name, const std::optional<std::string>& inline_,
+                    ArgumentReader& reader) {
     if (name == "-h" || name == "--help") {
         options.command = Command::Help;
         commandSeen = true;
@@ -91,10 +99,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
         const char* name;
         std::string* value;
     };
-    const Target targets[] = {{"--plugin", &options.pluginPath},   {"--settings", &options.settings},
-                              {"--priority", &options.priority},   {"-o", &options.outputFile},
-                              {"--output", &options.outputFile},   {"--output-dir", &options.outputFolder},
-                              {"--trace", &options.traceFile},     {"--errors", &options.errorsFile}};
+    const Target targets[] = {
+        {"--plugin", &options.pluginPath}, {"--settings", &options.settings},
+        {"--priority", &options.priority}, {"-o", &options.outputFile},
+        {"--output", &options.outputFile}, {"--output-dir", &options.outputFolder},
+        {"--trace", &options.traceFile},   {"--errors", &options.errorsFile}};
     const std::optional<std::string> value = [&]() -> std::optional<std::string> {
         if (name == "-j" || name == "--jobs" || name == "--duration") return reader.Value(inline_);
         for (const Target& target : targets) {
@@ -104,7 +113,8 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
     }();
     if (name == "-j" || name == "--jobs") {
         const std::optional<int> jobs = value ? ParseJobs(*value) : std::nullopt;
-        if (!jobs) return Fail(name + " needs a number of jobs from 1 to " + std::to_string(kMaxJobs));
+        if (!jobs)
+            return Fail(name + " needs a number of jobs from 1 to " + std::to_string(kMaxJobs));
         options.jobs = *jobs;
         return true;
     }
@@ -126,8 +136,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
 
 bool Parser::Positional(const std::string& word) {
     if (!commandSeen) {
-        if (!IsCommandName(word)) return Fail("unknown command '" + word + "' (use encode, info or estimate)");
-        options.command = word == "encode" ? Command::Encode : word == "info" ? Command::Info : Command::Estimate;
+        if (!IsCommandName(word))
+            return Fail("unknown command '" + word + "' (use encode, info or estimate)");
+        options.command = word == "encode" ? Command::Encode
+                          : word == "info" ? Command::Info
+                                           : Command::Estimate;
         commandSeen = true;
         return true;
     }
@@ -139,19 +152,27 @@ bool Parser::Check() {
     const Options& o = options;
     if (!commandSeen) return Fail("no command given (use encode, info or estimate)");
     if (o.command == Command::Help || o.command == Command::Version) return true;
-    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || !o.tags || o.jobs != 1 || !o.outputFile.empty() ||
-                            !o.outputFolder.empty() || !o.traceFile.empty() || !o.errorsFile.empty();
-    if (o.command != Command::Encode && encodeOnly) return Fail("that option belongs to the encode command");
-    if (o.command != Command::Encode && !o.inputs.empty()) return Fail("unexpected argument '" + o.inputs.front() + "'");
+    const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || !o.tags ||
+                            o.jobs != 1 || !o.outputFile.empty() || !o.outputFolder.empty() ||
+                            !o.traceFile.empty() || !o.errorsFile.empty();
+    if (o.command != Command::Encode && encodeOnly)
+        return Fail("that option belongs to the encode command");
+    if (o.command != Command::Encode && !o.inputs.empty())
+        return Fail("unexpected argument '" + o.inputs.front() + "'");
     if (o.command == Command::Info && !o.settings.empty()) return Fail("info takes no --settings");
-    if (o.command != Command::Estimate && durationSeen) return Fail("--duration belongs to the estimate command");
-    if (o.command == Command::Estimate && !durationSeen) return Fail("estimate needs --duration SECONDS");
+    if (o.command != Command::Estimate && durationSeen)
+        return Fail("--duration belongs to the estimate command");
+    if (o.command == Command::Estimate && !durationSeen)
+        return Fail("estimate needs --duration SECONDS");
     if (o.command != Command::Encode) return true;
     if (o.inputs.empty()) return Fail("encode needs at least one input file");
-    if (!o.outputFile.empty() && !o.outputFolder.empty()) return Fail("give either -o or --output-dir, not both");
-    if (!o.outputFile.empty() && o.inputs.size() != 1) return Fail("-o names one output: give one input, or use --output-dir");
+    if (!o.outputFile.empty() && !o.outputFolder.empty())
+        return Fail("give either -o or --output-dir, not both");
+    if (!o.outputFile.empty() && o.inputs.size() != 1)
+        return Fail("-o names one output: give one input, or use --output-dir");
     const std::string priority = Lower(o.priority);
-    if (!priority.empty() && priority != "low" && priority != "idle" && priority != "high" && priority != "normal") {
+    if (!priority.empty() && priority != "low" && priority != "idle" && priority != "high" &&
+        priority != "normal") {
         return Fail("--priority must be low, idle, high or normal");
     }
     return true;
@@ -170,13 +191,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             ok = parser.Positional(word);
         } else if (word == "--") {
             optionsEnded = true;
-        } else if (word.rfind("-j", 0) == 0 && word.size() > 2 && word[2] != '-' && word.find('=') == std::string::npos) {
+        } else if (word.rfind("-j", 0) == 0 && word.size() > 2 && word[2] != '-' &&
+                   word.find('=') == std::string::npos) {
             ok = parser.Option("-j", word.substr(2), reader);  // -j4
         } else {
             const size_t equals = word.find('=');
             const bool hasValue = equals != std::string::npos && word.rfind("--", 0) == 0;
-            ok = parser.Option(hasValue ? word.substr(0, equals) : word,
-                               hasValue ? std::optional<std::string>(word.substr(equals + 1)) : std::nullopt, reader);
+            ok = parser.Option(
+                hasValue ? word.substr(0, equals) : word,
+                hasValue ? std::optional<std::string>(word.substr(equals + 1)) : std::nullopt,
+                reader);
         }
         if (!ok) return {std::nullopt, parser.error};
     }
@@ -186,7 +210,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "usage:\n"
-           "  enchost encode [--settings TEXT] [--strict] [--priority low|idle|high] [--memory] [--no-tags] [-j N]\n"
+           "  enchost encode [--settings TEXT] [--strict] [--priority low|idle|high] [--memory] "
+           "[--no-tags] [-j N]\n"
            "                 [-o FILE | --output-dir DIR] [--trace FILE] [--errors FILE] INPUT...\n"
            "  enchost info\n"
            "  enchost --version   enchost's version, the plug-in's answers and the LAME it runs\n"
@@ -195,15 +220,18 @@ std::string UsageText() {
            "  --plugin PATH   the plug-in to load (else $MP3LAME_PLUGIN, else mp3lame_plugin.so\n"
            "                  beside enchost or in the folder above it)\n"
            "encode:\n"
-           "  --settings TEXT the plug-in's settings string, e.g. \"-V 2\" or \"-b 192 -freq=\\\"48000\\\"\"\n"
-           "  --memory        let the plug-in hand the MP3 stream back instead of writing the file\n"
+           "  --settings TEXT the plug-in's settings string, e.g. \"-V 2\" or \"-b 192 "
+           "-freq=\\\"48000\\\"\"\n"
+           "  --memory        let the plug-in hand the MP3 stream back instead of writing the "
+           "file\n"
            "  --strict        refuse settings the plug-in would ignore or change (else a warning)\n"
            "  --no-tags       leave the input's title, artist, album... out of the MP3\n"
            "  -j N            convert N files at once\n"
            "  -o FILE         the output of a single input (default: the input's name with .mp3)\n"
            "  --output-dir DIR  write every output into DIR\n"
            "  --trace FILE, --errors FILE  the plug-in's trace and error logs (UTF-16LE)\n"
-           "Input: WAV (PCM, float, extensible), AIFF, FLAC, Ogg and whatever else libsndfile reads.\n";
+           "Input: WAV (PCM, float, extensible), AIFF, FLAC, Ogg and whatever else libsndfile "
+           "reads.\n";
 }
 
 }  // namespace host

@@ -17,7 +17,7 @@ struct Options {
     std::string priority;  // "low", "idle", "high" or empty for normal
     bool memoryOutput = false;
     bool strict = false;  // settings the plug-in would ignore or change are a usage error
-    bool tags = true;  // --no-tags clears it
+    bool tags = true;     // --no-tags clears it
     int jobs = 1;
     std::string outputFile;    // -o, one input only
     std::string outputFolder;  // --output-dir

@@ -7,9 +7,12 @@
 
 namespace host::os {
 
+// What a descriptor variable holds when no file is open.
+inline constexpr int kNoDescriptor = -1;
+
 // An owned file descriptor; closed on destruction.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor();
@@ -22,15 +25,15 @@ public:
     int Get() const { return fd_; }
     int Release();
 
-private:
-    int fd_ = -1;
+  private:
+    int fd_ = kNoDescriptor;
 };
 
 // Each open returns a closed descriptor on failure and puts the reason into *error. A descriptor
-// is never 0: the plug-in reads a log word of 0 as "no log".
+// is never 0, since 0 as a log word is "no log" (LogWord in host/plugin.h).
 FileDescriptor CreateForWriting(const std::string& path, std::string* error);  // truncates
 FileDescriptor CreateLog(const std::string& path, std::string* error);         // truncates, appends
-FileDescriptor CreateAnonymousFile(std::string* error);                         // unnamed, read-write
+FileDescriptor CreateAnonymousFile(std::string* error);  // unnamed, read-write
 
 bool WriteAll(int fd, const void* data, size_t bytes, std::string* error);
 // Everything from the start of the file; empty when it cannot be read.
@@ -71,15 +74,15 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 // A program name searched for on PATH; empty when it is not found.
 std::string FindOnPath(const std::string& program);
 
-std::string ExecutablePath();  // of the running program; empty when unknown
+std::string ExecutablePath();               // of the running program; empty when unknown
 std::string Environment(const char* name);  // empty when unset
 bool IsTerminal(int fd);
-int TerminalColumns(int fd);  // 80 when unknown
+int TerminalColumns(int fd);   // 80 when unknown
 uint64_t PeakResidentBytes();  // of this process alone, children excluded
 
 // A dynamic library opened with local binding and immediate resolution; closed on destruction.
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
@@ -88,7 +91,7 @@ public:
     bool Open(const std::string& path, std::string* error);
     void* Symbol(const char* name) const;
 
-private:
+  private:
     void* handle_ = nullptr;
 };
 

@@ -18,7 +18,9 @@
 namespace host::os {
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // Moves a descriptor that landed on 0 (stdin closed) elsewhere, since 0 means "no log".
 FileDescriptor AwayFromZero(int fd, std::string* error) {
@@ -46,7 +48,8 @@ PathKind KindOf(mode_t mode) {
 
 // Random, so that parallel jobs and runs do not meet and a name is hard to take first.
 std::string UniqueSuffix() {
-    thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
+    thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                                           std::random_device{}()};
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
     return text;
@@ -84,7 +87,8 @@ FileDescriptor CreateForWriting(const std::string& path, std::string* error) {
 }
 
 FileDescriptor CreateLog(const std::string& path, std::string* error) {
-    return AwayFromZero(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666), error);
+    return AwayFromZero(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666), error);
 }
 
 FileDescriptor CreateAnonymousFile(std::string* error) {
@@ -124,7 +128,9 @@ std::string ReadWholeFile(int fd) {
     return bytes;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 std::string FollowLinks(const std::string& path, std::string* error) {
     std::string current = path;
@@ -166,7 +172,8 @@ FileDescriptor CreateUniqueFile(const std::string& prefix, std::string* path, st
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path = prefix + UniqueSuffix();
         // O_EXCL refuses any name that exists, a link among them: nothing opens through a link.
-        const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return AwayFromZero(fd, error);
     }
     *error = "no free temporary name";
@@ -179,7 +186,9 @@ bool SetPermissions(int fd, uint32_t permissions, std::string* error) {
     return false;
 }
 
-bool SetOwner(int fd, uint32_t owner, uint32_t group) { return fchown(fd, owner, group) == 0; }
+bool SetOwner(int fd, uint32_t owner, uint32_t group) {
+    return fchown(fd, owner, group) == 0;
+}
 
 bool RenameOnto(const std::string& from, const std::string& to, std::string* error) {
     if (rename(from.c_str(), to.c_str()) == 0) return true;
@@ -199,7 +208,8 @@ int64_t FileSize(const std::string& path) {
 
 bool IsExecutable(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 bool CanCreateIn(const std::string& path, std::string* error) {
@@ -221,9 +231,10 @@ bool CanCreateIn(const std::string& path, std::string* error) {
 }
 
 bool SameExistingFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    struct stat first {
+    }, second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string FindOnPath(const std::string& program) {
@@ -252,7 +263,9 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+bool IsTerminal(int fd) {
+    return isatty(fd) == 1;
+}
 
 int TerminalColumns(int fd) {
     struct winsize size {};
@@ -277,6 +290,8 @@ bool DynamicLibrary::Open(const std::string& path, std::string* error) {
     return handle_ != nullptr;
 }
 
-void* DynamicLibrary::Symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+void* DynamicLibrary::Symbol(const char* name) const {
+    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
 
 }  // namespace host::os

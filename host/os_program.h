@@ -10,7 +10,8 @@ namespace host::os {
 // The program started without a shell, input and error output on /dev/null; the first line it
 // writes (without the line end), or nullopt when it cannot start or says nothing in timeoutMs.
 // The program is ended and reaped before this returns.
-std::optional<std::string> FirstOutputLine(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<std::string> FirstOutputLine(const std::string& program,
+                                           const std::vector<std::string>& arguments,
                                            int timeoutMs);
 
 }  // namespace host::os

@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxLine = 4096;
 
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -56,7 +57,8 @@ void Reap(pid_t child, Clock::time_point deadline) {
 
 }  // namespace
 
-std::optional<std::string> FirstOutputLine(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<std::string> FirstOutputLine(const std::string& program,
+                                           const std::vector<std::string>& arguments,
                                            int timeoutMs) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
@@ -64,15 +66,15 @@ std::optional<std::string> FirstOutputLine(const std::string& program, const std
     FileDescriptor writeEnd(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> actionsHeld(
-        &actions, posix_spawn_file_actions_destroy);
+    const std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)>
+        actionsHeld(&actions, posix_spawn_file_actions_destroy);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    const std::unique_ptr<posix_spawnattr_t, int (*)(posix_spawnattr_t*)> attributesHeld(&attributes,
-                                                                                       posix_spawnattr_destroy);
+    const std::unique_ptr<posix_spawnattr_t, int (*)(posix_spawnattr_t*)> attributesHeld(
+        &attributes, posix_spawnattr_destroy);
     // The child starts with the signals a fresh program expects, whatever enchost blocks.
     sigset_t none, defaults;
     sigemptyset(&none);
@@ -88,7 +90,8 @@ std::optional<std::string> FirstOutputLine(const std::string& program, const std
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int started = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     // Only the child may hold the write end, or the read would never see the end of its output.
     writeEnd = FileDescriptor();
     if (started != 0) return std::nullopt;

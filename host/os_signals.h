@@ -11,7 +11,7 @@ namespace host::os {
 // blocked in the constructing thread and threads started later inherit that, so construct it
 // before any other thread exists. Child processes start with default signal handling anyway.
 class StopSignals {
-public:
+  public:
     StopSignals();
     ~StopSignals();  // drops what is pending, then restores the signal mask it found
     StopSignals(const StopSignals&) = delete;
@@ -27,7 +27,7 @@ public:
     // Ends every WaitPending, now and later. Safe from any thread.
     void Cancel() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

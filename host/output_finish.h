@@ -8,12 +8,12 @@
 namespace host {
 
 struct FinishRequest {
-    std::string input;        // the source, whose tags are carried over
-    std::string output;       // the MP3 as the plug-in made it; any name, a temporary one too
-    std::string shownName;    // the output as the user named it, for messages
+    std::string input;          // the source, whose tags are carried over
+    std::string output;         // the MP3 as the plug-in made it; any name, a temporary one too
+    std::string shownName;      // the output as the user named it, for messages
     bool addInfoFrame = false;  // the stream came back through a pipe
     bool copyTags = true;
-    EncodedInput encoded;     // what the stream holds, for the info frame's delay and padding
+    EncodedInput encoded;  // what the stream holds, for the info frame's delay and padding
 };
 
 // False with the reason (one line) when the file cannot be completed.

@@ -1,6 +1,6 @@
 #include "host/plugin.h"
 
-#include "host/text.h"
+#include "foundation/utf8.h"
 
 namespace host {
 namespace {
@@ -8,7 +8,8 @@ namespace {
 constexpr const char* kPluginFile = "mp3lame_plugin.so";
 
 template <typename Function>
-bool Resolve(const os::DynamicLibrary& library, const char* name, Function& function, std::string* error) {
+bool Resolve(const os::DynamicLibrary& library, const char* name, Function& function,
+             std::string* error) {
     function = reinterpret_cast<Function>(library.Symbol(name));
     if (function == nullptr) *error = std::string("the plug-in has no export ") + name;
     return function != nullptr;
@@ -34,7 +35,8 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
     PluginExports& exports = plugin->exports_;
     const bool complete = Resolve(library, "ENC_Create", exports.Create, error) &&
                           Resolve(library, "ENC_Destroy", exports.Destroy, error) &&
-                          Resolve(library, "ENC_Set", exports.Set, error) && Resolve(library, "ENC_Get", exports.Get, error) &&
+                          Resolve(library, "ENC_Set", exports.Set, error) &&
+                          Resolve(library, "ENC_Get", exports.Get, error) &&
                           Resolve(library, "ENC_ShowConfigBit", exports.ShowConfigBit, error) &&
                           Resolve(library, "ENC_RemoveConfigBit", exports.RemoveConfigBit, error) &&
                           Resolve(library, "ENC_BeginConversion", exports.BeginConversion, error) &&
@@ -55,7 +57,8 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error) {
     std::string tried;
     if (!program.empty()) {
         const std::string folder = FolderOf(program);
-        for (const std::string& candidate : {folder + "/" + kPluginFile, FolderOf(folder) + "/" + kPluginFile}) {
+        for (const std::string& candidate :
+             {folder + "/" + kPluginFile, FolderOf(folder) + "/" + kPluginFile}) {
             if (os::FileExists(candidate)) return candidate;
             tried += (tried.empty() ? "" : ", ") + candidate;
         }
@@ -65,7 +68,12 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error) {
     return {};
 }
 
-Encoder::Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog) : exports_(plugin.Exports()) {
+uint64_t LogWord(int descriptor) {
+    return descriptor > 0 ? static_cast<uint64_t>(descriptor) : kNoLog;
+}
+
+Encoder::Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog)
+    : exports_(plugin.Exports()) {
     const EncCreateRecord record{errorLog, 0, traceLog};
     handle_ = exports_.Create(&record);
 }
@@ -75,7 +83,7 @@ Encoder::~Encoder() {
 }
 
 void Encoder::SetPriority(const std::string& priority) {
-    const std::u16string text = ToUtf16(priority);
+    const std::u16string text = Utf8ToUtf16(priority);
     EncValueRecord value{};
     value.text = text.c_str();
     exports_.Set(handle_, u"Priority", &value);
@@ -84,11 +92,11 @@ void Encoder::SetPriority(const std::string& priority) {
 std::optional<std::string> Encoder::TextAnswer(const char16_t* key) {
     EncValueRecord value{};
     if (exports_.Get(handle_, key, &value) != 1 || value.text == nullptr) return std::nullopt;
-    return ToUtf8(value.text);
+    return Utf16ToUtf8(value.text);
 }
 
 std::optional<int64_t> Encoder::EstimatedBytes(const std::string& settings, int64_t milliseconds) {
-    const std::u16string text = ToUtf16(settings);
+    const std::u16string text = Utf8ToUtf16(settings);
     EncValueRecord value{};
     value.numberIn = milliseconds;
     value.text = text.c_str();

@@ -24,7 +24,7 @@ struct PluginExports {
 };
 
 class Plugin {
-public:
+  public:
     // nullptr with the reason in *error when the file cannot be loaded or lacks an export.
     static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
 
@@ -33,7 +33,7 @@ public:
 
     Plugin() = default;  // empty; Load fills it
 
-private:
+  private:
     os::DynamicLibrary library_;
     PluginExports exports_;
     std::string path_;
@@ -43,9 +43,15 @@ private:
 // beside the enchost program or in the folder above it. Empty with the places tried in *error.
 std::string LocatePlugin(const std::string& explicitPath, std::string* error);
 
-// One encoder object; destroyed with the holder. Log words are descriptors, 0 for none.
+// The log word the plug-in reads as "no log" (it reads all ones so too; enchost passes only 0).
+inline constexpr uint64_t kNoLog = 0;
+// The log word of a descriptor: the descriptor itself when open, else kNoLog. Descriptor 0 can
+// name no log, which is why the host's files are never opened on it.
+uint64_t LogWord(int descriptor);
+
+// One encoder object; destroyed with the holder.
 class Encoder {
-public:
+  public:
     Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog);
     ~Encoder();
     Encoder(const Encoder&) = delete;
@@ -60,7 +66,7 @@ public:
     std::optional<std::string> TextAnswer(const char16_t* key);
     std::optional<int64_t> EstimatedBytes(const std::string& settings, int64_t milliseconds);
 
-private:
+  private:
     const PluginExports& exports_;
     void* handle_;
 };

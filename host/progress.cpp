@@ -19,7 +19,10 @@ std::string Fixed(double value, int decimals) {
 }  // namespace
 
 ProgressBoard::ProgressBoard(std::ostream& out, bool terminal, int slots, int columns)
-    : out_(out), terminal_(terminal), columns_(std::max(columns, 20)), slots_(static_cast<size_t>(std::max(slots, 1))) {
+    : out_(out),
+      terminal_(terminal),
+      columns_(std::max(columns, 20)),
+      slots_(static_cast<size_t>(std::max(slots, 1))) {
     if (terminal_) painter_ = std::thread([this] { Loop(); });
 }
 
@@ -36,12 +39,14 @@ ProgressBoard::~ProgressBoard() {
 }
 
 double ProgressBoard::Now() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int ProgressBoard::Start(const std::string& name) {
     std::lock_guard<std::mutex> guard(lock_);
-    auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.busy; });
+    auto free =
+        std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.busy; });
     if (free == slots_.end()) free = slots_.insert(slots_.end(), Slot{});
     *free = Slot{true, name, 0, -1, 0, Now()};
     dirty_ = true;
@@ -71,11 +76,12 @@ void ProgressBoard::Message(const std::string& line) {
     out_.flush();
 }
 
-std::string ProgressBoard::BarLine(const std::string& name, int64_t frames, int64_t totalFrames, uint32_t sampleRate,
-                                   double elapsedSeconds, int columns) {
+std::string ProgressBoard::BarLine(const std::string& name, int64_t frames, int64_t totalFrames,
+                                   uint32_t sampleRate, double elapsedSeconds, int columns) {
     std::string line;
     if (totalFrames > 0) {
-        const double fraction = std::clamp(static_cast<double>(frames) / static_cast<double>(totalFrames), 0.0, 1.0);
+        const double fraction =
+            std::clamp(static_cast<double>(frames) / static_cast<double>(totalFrames), 0.0, 1.0);
         const int filled = static_cast<int>(fraction * kBarWidth);
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
@@ -86,7 +92,8 @@ std::string ProgressBoard::BarLine(const std::string& name, int64_t frames, int6
         line = "     [" + std::string(kBarWidth, frames > 0 ? '?' : '.') + "] ";
     }
     const double audioSeconds = sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0;
-    const std::string speed = elapsedSeconds > 0.05 ? Fixed(audioSeconds / elapsedSeconds, 1) + "x" : "";
+    const std::string speed =
+        elapsedSeconds > 0.05 ? Fixed(audioSeconds / elapsedSeconds, 1) + "x" : "";
     line += speed.empty() ? "" : speed + "  ";
     line += name;
     if (static_cast<int>(line.size()) >= columns) line.resize(static_cast<size_t>(columns - 1));
@@ -105,7 +112,8 @@ void ProgressBoard::Redraw() {
     const double now = Now();
     for (const Slot& slot : slots_) {
         if (!slot.busy) continue;
-        out_ << BarLine(slot.name, slot.frames, slot.totalFrames, slot.sampleRate, now - slot.startSeconds, columns_)
+        out_ << BarLine(slot.name, slot.frames, slot.totalFrames, slot.sampleRate,
+                        now - slot.startSeconds, columns_)
              << '\n';
         ++drawnLines_;
     }
@@ -118,7 +126,8 @@ void ProgressBoard::Loop() {
     while (!stopping_) {
         wake_.wait_for(guard, kPaintInterval, [this] { return stopping_; });
         // The speed figure moves even when no block arrived, so repaint while anything runs.
-        const bool anyBusy = std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.busy; });
+        const bool anyBusy =
+            std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.busy; });
         if (!stopping_ && (dirty_ || anyBusy)) Redraw();
     }
 }

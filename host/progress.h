@@ -12,7 +12,7 @@
 namespace host {
 
 class ProgressBoard {
-public:
+  public:
     // slots: how many jobs run at once. columns: the terminal width.
     ProgressBoard(std::ostream& out, bool terminal, int slots, int columns);
     ~ProgressBoard();
@@ -27,10 +27,10 @@ public:
     void Message(const std::string& line);
 
     // The bar line of one job, cut to columns; exposed for its own test.
-    static std::string BarLine(const std::string& name, int64_t frames, int64_t totalFrames, uint32_t sampleRate,
-                               double elapsedSeconds, int columns);
+    static std::string BarLine(const std::string& name, int64_t frames, int64_t totalFrames,
+                               uint32_t sampleRate, double elapsedSeconds, int columns);
 
-private:
+  private:
     struct Slot {
         bool busy = false;
         std::string name;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "host/text.h"
+#include "foundation/utf8.h"
 #include "settings/settings_string.h"
 
 namespace host {
@@ -25,23 +25,34 @@ struct NameRule {
 };
 
 constexpr std::array<NameRule, 13> kRules = {{
-    {"V", Kind::Verbatim, false},         {"b", Kind::BitRate, false},         {"q", Kind::Verbatim, false},
-    {"freeformat", Kind::Flag, false},    {"copyright_bit", Kind::Flag, false}, {"crc", Kind::Flag, false},
-    {"original_bit", Kind::Flag, false},  {"force_iso", Kind::Flag, false},    {"extracli", Kind::Extra, false},
-    {"abr", Kind::Presence, true},        {"cbr_only", Kind::Presence, true},  {"freq", Kind::Rate, true},
+    {"V", Kind::Verbatim, false},
+    {"b", Kind::BitRate, false},
+    {"q", Kind::Verbatim, false},
+    {"freeformat", Kind::Flag, false},
+    {"copyright_bit", Kind::Flag, false},
+    {"crc", Kind::Flag, false},
+    {"original_bit", Kind::Flag, false},
+    {"force_iso", Kind::Flag, false},
+    {"extracli", Kind::Extra, false},
+    {"abr", Kind::Presence, true},
+    {"cbr_only", Kind::Presence, true},
+    {"freq", Kind::Rate, true},
     {"channels", Kind::Channels, true},
 }};
 
-constexpr std::array<const char*, 6> kChannelModes = {"mono", "stereo", "joint stereo", "forced joint stereo",
-                                                      "dual channels", "forced stereo"};
+constexpr std::array<const char*, 6> kChannelModes = {
+    "mono", "stereo", "joint stereo", "forced joint stereo", "dual channels", "forced stereo"};
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
 
-bool TakesNumber(Kind kind) { return kind == Kind::Verbatim || kind == Kind::BitRate || kind == Kind::Rate; }
+bool TakesNumber(Kind kind) {
+    return kind == Kind::Verbatim || kind == Kind::BitRate || kind == Kind::Rate;
+}
 
 const NameRule* RuleFor(const std::string& name) {
     for (const NameRule& rule : kRules) {
@@ -62,7 +73,8 @@ std::string AllowedBitRates() {
     std::string list;
     for (int32_t kbps = 1; kbps <= 320; ++kbps) {
         uint32_t rate = 44100;
-        if (CheckBitRate(kbps, rate) == kbps) list += (list.empty() ? "" : ", ") + std::to_string(kbps);
+        if (CheckBitRate(kbps, rate) == kbps)
+            list += (list.empty() ? "" : ", ") + std::to_string(kbps);
     }
     return list;
 }
@@ -74,12 +86,13 @@ struct Pair {
 };
 
 class Reader {
-public:
-    explicit Reader(const std::string& text) : text_(text), wide_(ToUtf16(text)), parsed_(Parse(wide_.c_str())) {}
+  public:
+    explicit Reader(const std::string& text)
+        : text_(text), wide_(Utf8ToUtf16(text)), parsed_(Parse(wide_.c_str())) {}
 
     SettingsReading Run();
 
-private:
+  private:
     void Read(const Pair& pair);
     void ReadBitRate(const Pair& pair);
     void ReadRate(const Pair& pair);
@@ -106,12 +119,13 @@ private:
 SettingsReading Reader::Run() {
     WideString name, value;
     for (int64_t i = 0; PairAt(parsed_, i, name, value); ++i) {
-        Read({ToUtf8(name.View()), ToUtf8(value.View()), value});
+        Read({Utf16ToUtf8(name.View()), Utf16ToUtf8(value.View()), value});
     }
     if (parsed_.names.Count() == 0 && text_.find_first_not_of(' ') != std::string::npos) {
         Warn("'" + text_ + "' holds no setting (each starts with a dash) and is ignored");
     }
-    if (Has(parsed_, u"abr") && !bitRateSeen_) Warn("'" + Written("abr", "") + "' has no effect without -b");
+    if (Has(parsed_, u"abr") && !bitRateSeen_)
+        Warn("'" + Written("abr", "") + "' has no effect without -b");
     if (reading_.warnings.empty()) reading_.applied = text_;
     return reading_;
 }
@@ -121,11 +135,15 @@ void Reader::Read(const Pair& pair) {
     if (rule == nullptr) return ReadUnknown(pair);
     switch (rule->kind) {
         case Kind::Verbatim:
-            if (pair.value.empty()) Warn("'" + Written(pair) + "' has no value: LAME gets -" + pair.name + " without one");
+            if (pair.value.empty())
+                Warn("'" + Written(pair) + "' has no value: LAME gets -" + pair.name +
+                     " without one");
             return Keep(pair.name, pair.value);
-        case Kind::BitRate: return ReadBitRate(pair);
+        case Kind::BitRate:
+            return ReadBitRate(pair);
         case Kind::Flag:
-        case Kind::Presence: return Keep(pair.name, "");
+        case Kind::Presence:
+            return Keep(pair.name, "");
         case Kind::Extra: {
             WideString decoded = pair.wideValue;
             decoded.ReplaceAll(kQuoteToken, u"\"");
@@ -138,7 +156,8 @@ void Reader::Read(const Pair& pair) {
         case Kind::Channels:
             if (FirstOf(*rule, pair)) ReadChannels(pair);
             return;
-        case Kind::Unknown: break;
+        case Kind::Unknown:
+            break;
     }
 }
 
@@ -149,30 +168,42 @@ void Reader::ReadBitRate(const Pair& pair) {
     // A free-format stream takes any number; otherwise only the MPEG bit rates pass.
     const int32_t used = Has(parsed_, u"freeformat") ? number : CheckBitRate(number, rate);
     Keep(pair.name, std::to_string(used));
-    if (pair.value.empty()) return Warn("'" + Written(pair) + "' has no value: the plug-in uses " + std::to_string(used) + " kbit/s");
+    if (pair.value.empty())
+        return Warn("'" + Written(pair) + "' has no value: the plug-in uses " +
+                    std::to_string(used) + " kbit/s");
     if (used != number) {
-        return Warn("'" + Written(pair) + "': " + std::to_string(number) + " kbit/s is not an allowed bit rate; the plug-in uses " +
-                    std::to_string(used) + " kbit/s (allowed: " + AllowedBitRates() + ")");
+        return Warn("'" + Written(pair) + "': " + std::to_string(number) +
+                    " kbit/s is not an allowed bit rate; the plug-in uses " + std::to_string(used) +
+                    " kbit/s (allowed: " + AllowedBitRates() + ")");
     }
-    if (pair.value != std::to_string(number)) Warn("'" + Written(pair) + "' is read as " + std::to_string(number) + " kbit/s");
+    if (pair.value != std::to_string(number))
+        Warn("'" + Written(pair) + "' is read as " + std::to_string(number) + " kbit/s");
 }
 
 void Reader::ReadRate(const Pair& pair) {
     const int32_t number = ReadInteger(pair.wideValue);
     if (pair.value.empty()) return Warn("'" + Written(pair) + "' has no value and is ignored");
     if (number == 0) {
-        if (pair.value.find_first_not_of('0') == std::string::npos) return Keep(pair.name, pair.value);
-        return Warn("'" + Written(pair) + "' is not a number and is ignored (the input's rate is kept)");
+        if (pair.value.find_first_not_of('0') == std::string::npos)
+            return Keep(pair.name, pair.value);
+        return Warn("'" + Written(pair) +
+                    "' is not a number and is ignored (the input's rate is kept)");
     }
     Keep(pair.name, std::to_string(number));
     const int64_t held = std::clamp<int64_t>(number, kLowestRate, kHighestRate);
-    const std::string change = held == number ? ""
-                               : std::string(held > number ? "the plug-in raises" : "the plug-in lowers");
+    const std::string change =
+        held == number ? ""
+                       : std::string(held > number ? "the plug-in raises" : "the plug-in lowers");
     if (pair.value != std::to_string(number)) {
-        const std::string read = "'" + Written(pair) + "' is read as " + std::to_string(number) + " Hz";
-        return Warn(change.empty() ? read : read + ", which " + change + " to " + std::to_string(held) + " Hz");
+        const std::string read =
+            "'" + Written(pair) + "' is read as " + std::to_string(number) + " Hz";
+        return Warn(change.empty()
+                        ? read
+                        : read + ", which " + change + " to " + std::to_string(held) + " Hz");
     }
-    if (!change.empty()) Warn("'" + Written(pair) + "': " + change + " " + pair.value + " Hz to " + std::to_string(held) + " Hz");
+    if (!change.empty())
+        Warn("'" + Written(pair) + "': " + change + " " + pair.value + " Hz to " +
+             std::to_string(held) + " Hz");
 }
 
 void Reader::ReadChannels(const Pair& pair) {
@@ -188,12 +219,15 @@ void Reader::ReadChannels(const Pair& pair) {
 void Reader::ReadUnknown(const Pair& pair) {
     const NameRule* slip = CaseSlip(pair.name);
     if (slip != nullptr && std::string(slip->name) == "freeformat") {
-        // The bit-rate check asks for the name ignoring case; the LAME option is written only exactly.
+        // The bit-rate check asks for the name ignoring case; the LAME option is written only
+        // exactly.
         Keep(pair.name, "");
         return Warn("'" + Written(pair) +
-                    "' lifts the bit-rate check but is not passed to LAME (names are case-sensitive: 'freeformat')");
+                    "' lifts the bit-rate check but is not passed to LAME (names are "
+                    "case-sensitive: 'freeformat')");
     }
-    Warn("'" + Written(pair) + "': the plug-in has no setting '" + pair.name + "' and ignores it (" + Hint(pair, slip) + ")");
+    Warn("'" + Written(pair) + "': the plug-in has no setting '" + pair.name +
+         "' and ignores it (" + Hint(pair, slip) + ")");
 }
 
 std::string Reader::Hint(const Pair& pair, const NameRule* slip) const {
@@ -202,7 +236,8 @@ std::string Reader::Hint(const Pair& pair, const NameRule* slip) const {
     for (const NameRule& rule : kRules) {
         const std::string name = rule.name;
         if (TakesNumber(rule.kind) && pair.value.empty() && pair.name.size() > name.size() &&
-            pair.name.compare(0, name.size(), name) == 0 && std::isdigit(static_cast<unsigned char>(pair.name[name.size()]))) {
+            pair.name.compare(0, name.size(), name) == 0 &&
+            std::isdigit(static_cast<unsigned char>(pair.name[name.size()]))) {
             return "write '" + Written(name, pair.name.substr(name.size())) + "'";
         }
     }
@@ -232,6 +267,8 @@ void Reader::Keep(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-SettingsReading ReadSettingsAsPluginDoes(const std::string& settings) { return Reader(settings).Run(); }
+SettingsReading ReadSettingsAsPluginDoes(const std::string& settings) {
+    return Reader(settings).Run();
+}
 
 }  // namespace host

@@ -5,11 +5,16 @@ namespace {
 
 const char* KindName(os::PathKind kind) {
     switch (kind) {
-        case os::PathKind::Folder: return "a folder";
-        case os::PathKind::Device: return "a device";
-        case os::PathKind::Fifo: return "a FIFO";
-        case os::PathKind::Socket: return "a socket";
-        default: return "no regular file";
+        case os::PathKind::Folder:
+            return "a folder";
+        case os::PathKind::Device:
+            return "a device";
+        case os::PathKind::Fifo:
+            return "a FIFO";
+        case os::PathKind::Socket:
+            return "a socket";
+        default:
+            return "no regular file";
     }
 }
 
@@ -33,11 +38,13 @@ bool StagedOutput::Open(const std::string& output, std::string* error) {
     };
     output_ = output;
     target_ = os::FollowLinks(output, &reason);
-    if (target_.empty() || !os::CanCreateIn(target_, &reason) || !os::InspectPath(target_, &replaced_, &reason)) {
+    if (target_.empty() || !os::CanCreateIn(target_, &reason) ||
+        !os::InspectPath(target_, &replaced_, &reason)) {
         return cannotWrite();
     }
     if (replaced_.kind != os::PathKind::Missing && replaced_.kind != os::PathKind::Regular) {
-        *error = "the output '" + output + "' exists and is " + KindName(replaced_.kind) + ", not a regular file";
+        *error = "the output '" + output + "' exists and is " + KindName(replaced_.kind) +
+                 ", not a regular file";
         return false;
     }
     replaces_ = replaced_.kind == os::PathKind::Regular;
@@ -55,8 +62,9 @@ bool StagedOutput::Commit(std::string* error) {
     // Run as root on someone else's file, the result stays theirs. Anyone else may only give a
     // file away to themselves, so a refusal leaves it theirs, as creating it anew would.
     if (replaces_) os::SetOwner(file_.Get(), replaced_.owner, replaced_.group);
-    const bool done = (!replaces_ || os::SetPermissions(file_.Get(), replaced_.permissions, &reason)) &&
-                      os::RenameOnto(temporary_, target_, &reason);
+    const bool done =
+        (!replaces_ || os::SetPermissions(file_.Get(), replaced_.permissions, &reason)) &&
+        os::RenameOnto(temporary_, target_, &reason);
     if (!done) {
         *error = "cannot write '" + output_ + "': " + reason;
         return false;

@@ -10,7 +10,7 @@
 namespace host {
 
 class StagedOutput {
-public:
+  public:
     StagedOutput() = default;
     ~StagedOutput();  // removes the temporary file unless it was committed
     StagedOutput(const StagedOutput&) = delete;
@@ -28,10 +28,11 @@ public:
     const std::string& Target() const { return target_; }
 
     // Gives the file the target's permissions (and its owner, where permitted), when the
-    // target existed, and renames it onto the target. False with the reason; the temporary file is then removed.
+    // target existed, and renames it onto the target. False with the reason; the temporary file is
+    // then removed.
     bool Commit(std::string* error);
 
-private:
+  private:
     std::string output_;
     std::string target_;
     std::string temporary_;

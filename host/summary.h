@@ -16,7 +16,9 @@ std::string SizeText(int64_t bytes);       // "812 B", "161.3 kB", "4.12 MB"
 std::string OutcomeWarning(const ConversionOutcome& outcome);
 
 // The settings are shown as given and, when the plug-in ignores or changes some, as it reads them.
-std::string Summary(const std::vector<ConversionJob>& jobs, const std::vector<ConversionOutcome>& outcomes,
-                    const ConversionSettings& settings, const SettingsReading& reading, uint64_t peakResidentBytes);
+std::string Summary(const std::vector<ConversionJob>& jobs,
+                    const std::vector<ConversionOutcome>& outcomes,
+                    const ConversionSettings& settings, const SettingsReading& reading,
+                    uint64_t peakResidentBytes);
 
 }  // namespace host

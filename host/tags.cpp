@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "host/text.h"
+
 namespace host {
 namespace {
 
@@ -18,23 +20,10 @@ struct Field {
     int sndfileId;
 };
 
-constexpr Field kFields[] = {{"TITLE", SF_STR_TITLE},   {"ARTIST", SF_STR_ARTIST},
-                             {"ALBUM", SF_STR_ALBUM},   {"DATE", SF_STR_DATE},
-                             {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE},
-                             {"COMMENT", SF_STR_COMMENT}};
-
-bool IsUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
+constexpr Field kFields[] = {
+    {"TITLE", SF_STR_TITLE},    {"ARTIST", SF_STR_ARTIST},           {"ALBUM", SF_STR_ALBUM},
+    {"DATE", SF_STR_DATE},      {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE},
+    {"COMMENT", SF_STR_COMMENT}};
 
 // The text chunks of WAV and AIFF carry no encoding: UTF-8 when the bytes are, else Latin-1.
 std::string TextOfBytes(const std::string& bytes) {
@@ -44,7 +33,7 @@ std::string TextOfBytes(const std::string& bytes) {
 
 // TagLib would drop INFO text that is not UTF-8, which older programs wrote in Latin-1.
 class InfoText final : public TagLib::RIFF::Info::StringHandler {
-public:
+  public:
     TagLib::String parse(const TagLib::ByteVector& data) const override {
         const std::string bytes(data.data(), data.size());
         return TagLib::String(TextOfBytes(bytes.substr(0, bytes.find('\0'))), TagLib::String::UTF8);
@@ -55,7 +44,7 @@ public:
 // date and the number of "7/12".
 void AddInfoChunkFields(const TagLib::RIFF::Info::Tag& info, TagFields& fields) {
     static const std::pair<const char*, const char*> kChunks[] = {
-        {"INAM", "TITLE"}, {"IART", "ARTIST"}, {"IPRD", "ALBUM"},  {"ICRD", "DATE"},
+        {"INAM", "TITLE"},       {"IART", "ARTIST"},      {"IPRD", "ALBUM"}, {"ICRD", "DATE"},
         {"ITRK", "TRACKNUMBER"}, {"IPRT", "TRACKNUMBER"}, {"IGNR", "GENRE"}, {"ICMT", "COMMENT"}};
     const TagLib::RIFF::Info::FieldListMap chunks = info.fieldListMap();
     for (const auto& [chunk, name] : kChunks) {
@@ -96,7 +85,8 @@ void AddTagLibFields(const std::string& path, TagFields& fields) {
 // drops the strings of a WAV past a few kilobytes, which TagLib has read before.)
 void AddSndfileFields(const std::string& path, TagFields& fields) {
     SF_INFO info{};
-    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
+                                                           sf_close);
     if (!file) return;
     for (const Field& field : kFields) {
         const char* value = sf_get_string(file.get(), field.sndfileId);
@@ -126,11 +116,13 @@ bool WriteTags(const std::string& mp3Path, const TagFields& fields, std::string*
     TagLib::PropertyMap properties = tag->properties();
     for (const auto& [name, values] : fields) {
         TagLib::StringList list;
-        for (const std::string& value : values) list.append(TagLib::String(value, TagLib::String::UTF8));
+        for (const std::string& value : values)
+            list.append(TagLib::String(value, TagLib::String::UTF8));
         properties.replace(name, list);
     }
     tag->setProperties(properties);
-    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)) {
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate)) {
         *error = "cannot write the tags";
         return false;
     }

@@ -1,12 +1,13 @@
 #pragma once
-// Text at the plug-in boundary is UTF-16; everything else in the host is UTF-8.
+// Text at the plug-in boundary is UTF-16; everything else in the host is UTF-8. The conversions
+// themselves are the plug-in's own (foundation/utf8.h), so both sides agree on every byte.
 #include <string>
 #include <string_view>
 
 namespace host {
 
-std::u16string ToUtf16(std::string_view utf8);
-std::string ToUtf8(std::u16string_view utf16);
+// Whether the bytes are well-formed UTF-8: exactly such text survives the trip through UTF-16.
+bool IsUtf8(std::string_view bytes);
 // Raw UTF-16LE bytes as the plug-in writes them to its logs.
 std::string Utf16LeBytesToUtf8(std::string_view bytes);
 

@@ -15,17 +15,19 @@ constexpr int kLameAnswerMs = 3000;
 std::string LameProgram(const std::string& pluginPath) {
     const size_t slash = pluginPath.find_last_of('/');
     if (!pluginPath.empty()) {
-        const std::string beside = (slash == std::string::npos ? "." : pluginPath.substr(0, slash)) + "/mp3 (Lame)/lame";
+        const std::string beside =
+            (slash == std::string::npos ? "." : pluginPath.substr(0, slash)) + "/mp3 (Lame)/lame";
         if (os::IsExecutable(beside)) return beside;
     }
     return os::FindOnPath("lame");
 }
 
 std::string PluginLine(const Plugin& plugin) {
-    Encoder encoder(plugin, 0, 0);
+    Encoder encoder(plugin, kNoLog, kNoLog);
     if (!encoder.IsValid()) return "plug-in " + plugin.Path() + ": could not create an encoder";
-    return "plug-in " + plugin.Path() + ": extension " + encoder.TextAnswer(u"Extension").value_or("(no answer)") +
-           ", " + encoder.TextAnswer(u"Copyright License").value_or("(no licence notice)");
+    return "plug-in " + plugin.Path() + ": extension " +
+           encoder.TextAnswer(u"Extension").value_or("(no answer)") + ", " +
+           encoder.TextAnswer(u"Copyright License").value_or("(no licence notice)");
 }
 
 }  // namespace
@@ -39,7 +41,9 @@ std::string VersionReport(const std::string& pluginOption) {
     const std::string lame = LameProgram(plugin ? plugin->Path() : std::string());
     if (lame.empty()) return text + "lame: not found (install the package 'lame')\n";
     return text + "lame " + lame + ": " +
-           os::FirstOutputLine(lame, {"--version"}, kLameAnswerMs).value_or("(no answer to --version)") + "\n";
+           os::FirstOutputLine(lame, {"--version"}, kLameAnswerMs)
+               .value_or("(no answer to --version)") +
+           "\n";
 }
 
 }  // namespace host

@@ -27,14 +27,19 @@ std::optional<std::string> ReadPayload(std::istream& in, uint32_t size) {
 
 }  // namespace
 
-uint16_t WavHeader::Channels() const { return static_cast<uint16_t>(Little(formatChunk.data() + 2, 2)); }
-uint32_t WavHeader::SampleRate() const { return static_cast<uint32_t>(Little(formatChunk.data() + 4, 4)); }
+uint16_t WavHeader::Channels() const {
+    return static_cast<uint16_t>(Little(formatChunk.data() + 2, 2));
+}
+uint32_t WavHeader::SampleRate() const {
+    return static_cast<uint32_t>(Little(formatChunk.data() + 4, 4));
+}
 
 std::optional<WavHeader> ReadWavHeader(std::istream& in) {
     char header[12];
     if (!in.read(header, sizeof header)) return std::nullopt;
     const bool rf64 = std::memcmp(header, "RF64", 4) == 0;
-    if ((!rf64 && std::memcmp(header, "RIFF", 4) != 0) || std::memcmp(header + 8, "WAVE", 4) != 0) return std::nullopt;
+    if ((!rf64 && std::memcmp(header, "RIFF", 4) != 0) || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
     std::optional<std::string> format;
     std::optional<uint64_t> ds64DataBytes;
     std::optional<uint64_t> dataBytes;

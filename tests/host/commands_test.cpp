@@ -16,13 +16,17 @@ namespace {
 using host_test::RunHost;
 using host_test::TempFolder;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
-size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Sets an environment variable for one scope.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = getenv(name)) old_ = old;
         if (value != nullptr) {
@@ -41,7 +45,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -62,7 +66,8 @@ TEST(EnchostEstimate, PassesSettingsAndMillisecondsThrough) {
         const char* bytes;
     };
     // rate (kbit/s) x 125 x milliseconds / 1000
-    for (const Case& c : {Case{"-V 2", "8", "190000 bytes"}, Case{"-b 320", "0.001", "40 bytes"}, Case{"", "60", "1200000 bytes"}}) {
+    for (const Case& c : {Case{"-V 2", "8", "190000 bytes"}, Case{"-b 320", "0.001", "40 bytes"},
+                          Case{"", "60", "1200000 bytes"}}) {
         const auto run = RunHost({"estimate", "--settings", c.settings, "--duration", c.seconds});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.rfind(c.bytes, 0), 0u) << run.out;
@@ -73,14 +78,16 @@ TEST(EnchostPlugin, UnloadablePluginsAreOneLineAndExitOne) {
     TempFolder folder;
     host_test::WriteBytes(folder / "junk.so", "not a library");
     std::string noExports;
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/libsndfile.so.1", "/lib/x86_64-linux-gnu/libsndfile.so.1"}) {
+    for (const char* candidate :
+         {"/usr/lib/x86_64-linux-gnu/libsndfile.so.1", "/lib/x86_64-linux-gnu/libsndfile.so.1"}) {
         if (std::filesystem::exists(candidate)) noExports = candidate;
     }
     struct Case {
         std::string plugin;
         const char* errorPart;
     };
-    std::vector<Case> cases = {{folder / "missing.so", "cannot load the plug-in"}, {folder / "junk.so", "cannot load the plug-in"}};
+    std::vector<Case> cases = {{folder / "missing.so", "cannot load the plug-in"},
+                               {folder / "junk.so", "cannot load the plug-in"}};
     if (!noExports.empty()) cases.push_back({noExports, "has no export ENC_Create"});
     for (const Case& c : cases) {
         const auto run = RunHost({"info", "--plugin", c.plugin}, false);
@@ -96,7 +103,9 @@ TEST(EnchostPlugin, FoundByOptionEnvironmentOrBesideTheProgram) {
         ScopedEnvironment plugin("MP3LAME_PLUGIN", nullptr);
         const auto run = RunHost({"info"}, false);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(Contains(run.out, "plug-in: " + std::filesystem::canonical(MP3_PLUGIN_PATH).string() + "\n")) << run.out;
+        EXPECT_TRUE(Contains(
+            run.out, "plug-in: " + std::filesystem::canonical(MP3_PLUGIN_PATH).string() + "\n"))
+            << run.out;
     }
     {
         ScopedEnvironment plugin("MP3LAME_PLUGIN", MP3_PLUGIN_PATH);
@@ -126,12 +135,17 @@ TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
         std::vector<std::string> lines;  // the start of each line
     };
     const Case cases[] = {
-        {"the LAME beside the plug-in, first line only", PluginBesideLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
-         {"enchost " ENCHOST_VERSION, "plug-in " + (standIn / "mp3lame_plugin.so") + ": extension .mp3, MPEG Layer-3",
+        {"the LAME beside the plug-in, first line only",
+         PluginBesideLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
+         {"enchost " ENCHOST_VERSION,
+          "plug-in " + (standIn / "mp3lame_plugin.so") + ": extension .mp3, MPEG Layer-3",
           "lame " + (standIn / "mp3 (Lame)/lame") + ": LAME stand-in 9.99"}},
-        {"a LAME that hangs", PluginBesideLame(silent, "exec sleep 60\n"),
-         {"enchost ", "plug-in ", "lame " + (silent / "mp3 (Lame)/lame") + ": (no answer to --version)"}},
-        {"no plug-in: LAME from PATH", "/nowhere/mp3lame_plugin.so",
+        {"a LAME that hangs",
+         PluginBesideLame(silent, "exec sleep 60\n"),
+         {"enchost ", "plug-in ",
+          "lame " + (silent / "mp3 (Lame)/lame") + ": (no answer to --version)"}},
+        {"no plug-in: LAME from PATH",
+         "/nowhere/mp3lame_plugin.so",
          {"enchost ", "plug-in: cannot load the plug-in: /nowhere/mp3lame_plugin.so", "lame /"}},
     };
     for (const Case& c : cases) {
@@ -153,28 +167,32 @@ TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
 TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     TempFolder folder;
     const std::string good = folder / "good.wav";
-    ASSERT_TRUE(host_test::WriteSignal(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, host_test::TonePerChannel(44100)));
+    ASSERT_TRUE(host_test::WriteSignal(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                                       host_test::TonePerChannel(44100)));
     host_test::WriteBytes(folder / "noise.wav", std::string(5000, 'x'));
     host_test::WriteBytes(folder / "a_file", "x");
     // Nine channels: more than the plug-in's channel mixer knows.
-    ASSERT_TRUE(host_test::WriteSignal(folder / "nine.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 9, 44100, 4410,
-                                       host_test::TonePerChannel(44100)));
+    ASSERT_TRUE(host_test::WriteSignal(folder / "nine.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 9,
+                                       44100, 4410, host_test::TonePerChannel(44100)));
     host_test::WriteBytes(folder / "ten.wav", host_test::WavBytes({.channels = 10}));
     host_test::WriteBytes(folder / "silent_rate.wav", host_test::WavBytes({.rate = 0}));
     host_test::WriteBytes(folder / "no_channels.wav", host_test::WavBytes({.channels = 0}));
-    host_test::WriteBytes(folder / "header_only.wav", host_test::WavBytes({.frames = 0, .declaredFrames = 250000}));
+    host_test::WriteBytes(folder / "header_only.wav",
+                          host_test::WavBytes({.frames = 0, .declaredFrames = 250000}));
     host_test::WriteBytes(folder / "empty.wav", host_test::WavBytes({.frames = 0}));
     std::filesystem::create_directory(folder / "folder.wav");
     // A Sun/NeXT header at 0 Hz: data offset, size, 16-bit PCM, rate, channels (big-endian).
-    host_test::WriteBytes(folder / "silent_rate.au", std::string(".snd\0\0\0\x18\0\0\0\x08\0\0\0\x03\0\0\0\0\0\0\0\x02", 24) +
-                                                        std::string(8, '\x01'));
+    host_test::WriteBytes(folder / "silent_rate.au",
+                          std::string(".snd\0\0\0\x18\0\0\0\x08\0\0\0\x03\0\0\0\0\0\0\0\x02", 24) +
+                              std::string(8, '\x01'));
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
         const char* errorPart;
     };
     const Case cases[] = {
-        {{"encode", folder / "missing.wav"}, "missing.wav: cannot read the input: No such file or directory"},
+        {{"encode", folder / "missing.wav"},
+         "missing.wav: cannot read the input: No such file or directory"},
         {{"encode", folder / "noise.wav"}, "noise.wav: cannot read the input: "},
         {{"encode", good, "-o", folder / "no/such/folder/out.mp3"}, "cannot write '"},
         {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, "No such file or directory"},
@@ -184,11 +202,14 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
         {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
         {{"encode", folder / "nine.wav"}, "nine.wav: has 9 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "ten.wav"}, "ten.wav: has 10 channels; 1 to 8 are supported\n"},
-        {{"encode", folder / "no_channels.wav"}, "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
+        {{"encode", folder / "no_channels.wav"},
+         "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
         {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
-        {{"encode", folder / "silent_rate.au"}, "silent_rate.au: its header gives no usable sample rate or channel count\n"},
-        {{"encode", folder / "header_only.wav"}, "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
+        {{"encode", folder / "silent_rate.au"},
+         "silent_rate.au: its header gives no usable sample rate or channel count\n"},
+        {{"encode", folder / "header_only.wav"},
+         "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
         {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},
     };
     for (const Case& c : cases) {
@@ -200,8 +221,10 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     }
     EXPECT_EQ(host_test::ReadBytes(good), original) << "an input was overwritten";
     EXPECT_FALSE(std::filesystem::exists(folder / "noise.mp3"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "nine.mp3")) << "a refused conversion left its empty output";
-    EXPECT_FALSE(std::filesystem::exists(folder / "header_only.mp3")) << "an input without audio left an MP3";
+    EXPECT_FALSE(std::filesystem::exists(folder / "nine.mp3"))
+        << "a refused conversion left its empty output";
+    EXPECT_FALSE(std::filesystem::exists(folder / "header_only.mp3"))
+        << "an input without audio left an MP3";
 }
 
 // A file cut short converts what it holds, as sox and ffmpeg do, and says what is missing.
@@ -216,8 +239,10 @@ TEST(EnchostShortInput, CutFileConvertsWhatItHoldsWithOneWarning) {
         if (memory) arguments.push_back("--memory");
         const auto run = RunHost(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "enchost: " + cut + ": warning: it ends after 1.0 s of the 3.0 s its header promises (44100 of "
-                                               "132300 frames)\n");
+        EXPECT_EQ(run.err,
+                  "enchost: " + cut +
+                      ": warning: it ends after 1.0 s of the 3.0 s its header promises (44100 of "
+                      "132300 frames)\n");
         EXPECT_TRUE(Contains(run.out, "cut.mp3: 1.0 s")) << run.out;
         EXPECT_TRUE(Contains(run.out, "; warning: it ends after 1.0 s")) << run.out;
         EXPECT_EQ(LineCount(run.out), 3u) << run.out;
@@ -236,7 +261,8 @@ TEST(EnchostEncodeErrors, TwoInputsForOneOutputRunOnlyTheFirst) {
         std::string refused;
     };
     const Case cases[] = {
-        {{folder / "a.wav", folder / "a.flac"}, "a.flac: its output '" + (folder / "a.mp3") + "' is already the output of"},
+        {{folder / "a.wav", folder / "a.flac"},
+         "a.flac: its output '" + (folder / "a.mp3") + "' is already the output of"},
         {{folder / "a.wav", folder / "sub/../a.aiff"}, "a.aiff: its output"},
     };
     for (const Case& c : cases) {
@@ -274,13 +300,17 @@ TEST(EnchostSettingsWarnings, OncePerItemBeforeConvertingAndRefusedUnderStrict) 
     TempFolder folder;
     host_test::WriteBytes(folder / "a.wav", host_test::WavBytes({}));
     host_test::WriteBytes(folder / "b.wav", host_test::WavBytes({}));
-    const std::vector<std::string> encode = {"encode", "--settings", "-V2 -b 999", "-j", "2", folder / "a.wav", folder / "b.wav"};
+    const std::vector<std::string> encode = {"encode", "--settings",     "-V2 -b 999",    "-j",
+                                             "2",      folder / "a.wav", folder / "b.wav"};
     {
         const auto run = RunHost(encode);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(LineCount(run.err), 2u) << run.err;
-        EXPECT_EQ(run.err.rfind("enchost: warning: '-V2': the plug-in has no setting 'V2'", 0), 0u) << run.err;
-        EXPECT_TRUE(Contains(run.err, "\nenchost: warning: '-b 999': 999 kbit/s is not an allowed bit rate")) << run.err;
+        EXPECT_EQ(run.err.rfind("enchost: warning: '-V2': the plug-in has no setting 'V2'", 0), 0u)
+            << run.err;
+        EXPECT_TRUE(Contains(run.err,
+                             "\nenchost: warning: '-b 999': 999 kbit/s is not an allowed bit rate"))
+            << run.err;
         EXPECT_TRUE(Contains(run.out, "settings '-V2 -b 999' read as '-b 160', from")) << run.out;
         EXPECT_TRUE(Contains(run.out, "2 of 2 files converted, ")) << run.out;
     }
@@ -297,7 +327,8 @@ TEST(EnchostSettingsWarnings, OncePerItemBeforeConvertingAndRefusedUnderStrict) 
     EXPECT_EQ(refused.out, "");
     EXPECT_FALSE(std::filesystem::exists(folder / "a.mp3"));
 
-    const auto clean = RunHost({"encode", "--strict", "--settings", "-b 192 --abr", folder / "a.wav"});
+    const auto clean =
+        RunHost({"encode", "--strict", "--settings", "-b 192 --abr", folder / "a.wav"});
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.err, "");
     EXPECT_TRUE(Contains(clean.out, "settings '-b 192 --abr', from")) << clean.out;

@@ -14,7 +14,9 @@ using host_test::TempFolder;
 
 constexpr double kSeconds = 1.5;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Power of one frequency in one channel (Goertzel), normalised by length.
 double TonePower(const host_test::Decoded& decoded, int channel, double frequency) {
@@ -22,7 +24,9 @@ double TonePower(const host_test::Decoded& decoded, int channel, double frequenc
     double previous = 0, before = 0;
     const int64_t frames = decoded.Frames();
     for (int64_t i = 0; i < frames; ++i) {
-        const double current = decoded.samples[static_cast<size_t>(i * decoded.channels + channel)] + coefficient * previous - before;
+        const double current =
+            decoded.samples[static_cast<size_t>(i * decoded.channels + channel)] +
+            coefficient * previous - before;
         before = previous;
         previous = current;
     }
@@ -55,8 +59,10 @@ void ExpectTonesWhereTheMixPutsThem(const host_test::Decoded& decoded, int sourc
         return;
     }
     ASSERT_EQ(decoded.channels, 2);
-    EXPECT_GT(TonePower(decoded, 0, 440), 20 * TonePower(decoded, 1, 440)) << "left tone leaks right";
-    EXPECT_GT(TonePower(decoded, 1, 880), 20 * TonePower(decoded, 0, 880)) << "right tone leaks left";
+    EXPECT_GT(TonePower(decoded, 0, 440), 20 * TonePower(decoded, 1, 440))
+        << "left tone leaks right";
+    EXPECT_GT(TonePower(decoded, 1, 880), 20 * TonePower(decoded, 0, 880))
+        << "right tone leaks left";
     EXPECT_GT(TonePower(decoded, 0, 440), 1e-3);
 }
 
@@ -65,8 +71,10 @@ TEST_P(EncodeFiles, DecodedResultHasTheRateChannelsLengthAndTones) {
     TempFolder folder;
     const std::string input = folder / c.file;
     const auto frames = static_cast<int64_t>(kSeconds * c.rate);
-    ASSERT_TRUE(host_test::WriteSignal(input, c.format, c.channels, c.rate, frames, host_test::TonePerChannel(c.rate, 0.3)));
-    std::vector<std::string> arguments = {"encode", "--settings", c.settings, input, "-o", folder / "out.mp3"};
+    ASSERT_TRUE(host_test::WriteSignal(input, c.format, c.channels, c.rate, frames,
+                                       host_test::TonePerChannel(c.rate, 0.3)));
+    std::vector<std::string> arguments = {"encode", "--settings", c.settings,
+                                          input,    "-o",         folder / "out.mp3"};
     if (memory) arguments.push_back("--memory");
     const auto run = RunHost(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -94,20 +102,31 @@ const EncodeCase kCases[] = {
     {"flac16", "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, "-V 2", 44100, 2},
     {"aiff24", "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 44100, "", 44100, 2},
     {"ogg", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, "", 44100, 2},
-    {"forced_mono", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "-V 2 -channels=\"mono\"", 44100, 1},
-    {"rate_32k", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "-V 2 -freq=\"32000\"", 32000, 2},
+    {"forced_mono", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "-V 2 -channels=\"mono\"",
+     44100, 1},
+    {"rate_32k", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "-V 2 -freq=\"32000\"", 32000,
+     2},
     {"bitrate_moves_rate", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, "-b 320", 44100, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, EncodeFiles, testing::Combine(testing::ValuesIn(kCases), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Sources, EncodeFiles,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<EncodeCase, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_memory" : "_file");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_memory" : "_file");
                          });
 
 TEST(EncodeBatch, ParallelJobsConvertTheGoodFilesAndLogEveryEncoder) {
     TempFolder folder;
-    std::vector<std::string> arguments = {"encode", "-j", "3", "--output-dir", folder.Path().string(),
-                                          "--trace", folder / "trace.log", "--errors", folder / "errors.log"};
+    std::vector<std::string> arguments = {"encode",
+                                          "-j",
+                                          "3",
+                                          "--output-dir",
+                                          folder.Path().string(),
+                                          "--trace",
+                                          folder / "trace.log",
+                                          "--errors",
+                                          folder / "errors.log"};
     for (int i = 0; i < 4; ++i) {
         const std::string input = folder / ("in" + std::to_string(i) + ".wav");
         ASSERT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
@@ -120,31 +139,38 @@ TEST(EncodeBatch, ParallelJobsConvertTheGoodFilesAndLogEveryEncoder) {
     EXPECT_TRUE(Contains(run.out, "4 of 5 files converted")) << run.out;
     EXPECT_TRUE(Contains(run.err, "missing.wav: cannot read the input")) << run.err;
     for (int i = 0; i < 4; ++i) {
-        const host_test::Decoded decoded = host_test::DecodeMp3File(folder / ("in" + std::to_string(i) + ".mp3"));
+        const host_test::Decoded decoded =
+            host_test::DecodeMp3File(folder / ("in" + std::to_string(i) + ".mp3"));
         EXPECT_TRUE(decoded.ok && decoded.channels == 2 && decoded.Frames() > 40000) << i;
     }
     const std::string trace = host_test::ReadBytes(folder / "trace.log");
     std::string utf8;
     for (size_t i = 0; i + 1 < trace.size(); i += 2) utf8 += trace[i];  // the names are ASCII
     size_t begins = 0;
-    for (size_t at = 0; (at = utf8.find("->->  [clEncoder::BeginConversion]", at)) != std::string::npos; ++at) ++begins;
+    for (size_t at = 0;
+         (at = utf8.find("->->  [clEncoder::BeginConversion]", at)) != std::string::npos; ++at)
+        ++begins;
     EXPECT_EQ(begins, 4u);
     EXPECT_EQ(host_test::ReadBytes(folder / "errors.log"), "");
 }
 
 // A plug-in copy beside a stand-in LAME program: how the host reports what went wrong in LAME.
 class StandInLame : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::copy_file(MP3_PLUGIN_PATH, folder / "mp3lame_plugin.so");
         input = folder / "in.wav";
         // Longer than a pipe holds, so a LAME that stops reading is noticed.
-        ASSERT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100,
-                                           host_test::TonePerChannel(44100)));
+        ASSERT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                                           3 * 44100, host_test::TonePerChannel(44100)));
     }
-    void InstallLame(const std::string& script) { host_test::PluginWithStandInLame(folder, script); }
+    void InstallLame(const std::string& script) {
+        host_test::PluginWithStandInLame(folder, script);
+    }
     host_test::HostRun Encode(bool memory) {
-        std::vector<std::string> arguments = {"encode", input, "-o", folder / "out.mp3", "--errors", folder / "errors.log",
+        std::vector<std::string> arguments = {"encode",   input,
+                                              "-o",       folder / "out.mp3",
+                                              "--errors", folder / "errors.log",
                                               "--plugin", folder / "mp3lame_plugin.so"};
         if (memory) arguments.push_back("--memory");
         return RunHost(arguments, false);
@@ -159,7 +185,9 @@ TEST_F(StandInLame, ExitingEarlyFailsTheFileAndLeavesNoOutput) {
     for (const bool memory : {false, true}) {
         const auto run = Encode(memory);
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(Contains(run.err, "in.wav: the plug-in failed: Error writing audio data to StdIn Pipe")) << run.err;
+        EXPECT_TRUE(
+            Contains(run.err, "in.wav: the plug-in failed: Error writing audio data to StdIn Pipe"))
+            << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.mp3")) << memory;
         // The plug-in's own error lines still reach the error log, in UTF-16LE.
         EXPECT_FALSE(host_test::ReadBytes(folder / "errors.log").empty());
@@ -178,15 +206,17 @@ TEST_F(StandInLame, ReadingEverythingButWritingNothingIsAFailure) {
 
 TEST_F(StandInLame, ALameThatEndsBadlyAfterWritingFailsTheFileInLamesWords) {
     // Reads everything and writes something, so only its end shows that it failed.
-    InstallLame("for a; do out=$a; done\n"
-                "cat >/dev/null\n"
-                "if [ \"$out\" = - ]; then printf 'partial'; else printf 'partial' >\"$out\"; fi\n"
-                "echo 'Error: the disk gave up' >&2\n"
-                "exit 4");
+    InstallLame(
+        "for a; do out=$a; done\n"
+        "cat >/dev/null\n"
+        "if [ \"$out\" = - ]; then printf 'partial'; else printf 'partial' >\"$out\"; fi\n"
+        "echo 'Error: the disk gave up' >&2\n"
+        "exit 4");
     for (const bool memory : {false, true}) {
         const auto run = Encode(memory);
         EXPECT_EQ(run.status, 1) << memory;
-        EXPECT_TRUE(Contains(run.err, "in.wav: the plug-in failed: LAME ended with exit status 4")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "in.wav: the plug-in failed: LAME ended with exit status 4"))
+            << run.err;
         EXPECT_TRUE(Contains(run.err, "Error: the disk gave up")) << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.mp3")) << memory;
     }

@@ -19,9 +19,10 @@
 namespace host_test {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "enchost-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "enchost-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempFolder() {
@@ -34,7 +35,7 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -60,18 +61,21 @@ inline bool WriteSignal(const std::string& path, int format, int channels, int r
     if (file == nullptr) return false;
     std::vector<double> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
     for (int64_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(i * channels + c)] = signal(i, c);
+        for (int c = 0; c < channels; ++c)
+            samples[static_cast<size_t>(i * channels + c)] = signal(i, c);
     }
     // Integer files get left-justified 32-bit samples, which libsndfile narrows by shifting, so
     // -1 is full scale and any multiple of 2^-(bits-1) is stored exactly.
     const int subtype = format & SF_FORMAT_SUBMASK;
-    const bool integer = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16 ||
-                         subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32;
+    const bool integer = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 ||
+                         subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
+                         subtype == SF_FORMAT_PCM_32;
     sf_count_t written = 0;
     if (integer) {
         std::vector<int> ints(samples.size());
         for (size_t i = 0; i < samples.size(); ++i) {
-            ints[i] = static_cast<int>(std::clamp(std::lround(samples[i] * 2147483648.0), -2147483648L, 2147483647L));
+            ints[i] = static_cast<int>(
+                std::clamp(std::lround(samples[i] * 2147483648.0), -2147483648L, 2147483647L));
         }
         written = sf_writef_int(file, ints.data(), frames);
     } else {
@@ -86,7 +90,9 @@ struct Decoded {
     int rate = 0;
     int channels = 0;
     std::vector<float> samples;  // interleaved
-    int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+    int64_t Frames() const {
+        return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0;
+    }
 };
 
 // Any file libsndfile reads.
@@ -99,7 +105,8 @@ inline Decoded DecodeFile(const std::string& path) {
     decoded.channels = info.channels;
     std::vector<float> chunk(4096 * static_cast<size_t>(info.channels));
     for (sf_count_t got; (got = sf_readf_float(file, chunk.data(), 4096)) > 0;) {
-        decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+        decoded.samples.insert(decoded.samples.end(), chunk.begin(),
+                               chunk.begin() + got * info.channels);
     }
     sf_close(file);
     decoded.ok = true;

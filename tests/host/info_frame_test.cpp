@@ -36,7 +36,8 @@ struct InfoTag {
 
 uint32_t Big(const std::string& bytes, size_t at, int count) {
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
     return value;
 }
 
@@ -46,7 +47,8 @@ std::optional<InfoTag> ReadInfoTag(const std::string& file) {
     size_t start = 0;
     if (file.compare(0, 3, "ID3") == 0) {
         start = 10;
-        for (int i = 6; i < 10; ++i) start += static_cast<size_t>(file[static_cast<size_t>(i)] & 0x7F) << (7 * (9 - i));
+        for (int i = 6; i < 10; ++i)
+            start += static_cast<size_t>(file[static_cast<size_t>(i)] & 0x7F) << (7 * (9 - i));
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(file.data() + start);
     const std::optional<host::MpegHeader> header = host::ReadMpegHeader(bytes);
@@ -93,12 +95,13 @@ struct StreamCase {
 std::string WriteInput(const TempFolder& folder, const StreamCase& c, double seconds = 2.0) {
     const std::string input = folder / "in.wav";
     const auto frames = static_cast<int64_t>(seconds * c.rate) + 77;
-    EXPECT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate, frames,
-                                       host_test::TonePerChannel(c.rate, 0.4)));
+    EXPECT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate,
+                                       frames, host_test::TonePerChannel(c.rate, 0.4)));
     return input;
 }
 
-std::string Encode(const std::string& input, const std::string& output, const char* settings, bool memory) {
+std::string Encode(const std::string& input, const std::string& output, const char* settings,
+                   bool memory) {
     std::vector<std::string> arguments = {"encode", "--settings", settings, input, "-o", output};
     if (memory) arguments.push_back("--memory");
     const auto run = RunHost(arguments);
@@ -106,7 +109,9 @@ std::string Encode(const std::string& input, const std::string& output, const ch
     return ReadBytes(output);
 }
 
-std::string CaseName(const testing::TestParamInfo<StreamCase>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<StreamCase>& info) {
+    return info.param.name;
+}
 
 class LameFrame : public testing::TestWithParam<StreamCase> {};
 
@@ -122,7 +127,8 @@ TEST_P(LameFrame, MemoryOutputCarriesLamesOwnFrameWhereTheStreamShowsIt) {
     ASSERT_TRUE(got) << "memory output has no info frame";
 
     ASSERT_EQ(ours.size(), lame.size());
-    EXPECT_TRUE(ours.compare(got->frameBytes, std::string::npos, lame, expected->frameBytes, std::string::npos) == 0)
+    EXPECT_TRUE(ours.compare(got->frameBytes, std::string::npos, lame, expected->frameBytes,
+                             std::string::npos) == 0)
         << "the music after the frame differs";
     EXPECT_EQ(got->header, expected->header);
     EXPECT_EQ(got->kind, expected->kind);
@@ -171,13 +177,16 @@ std::string Capture(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> chunk{};
-        for (size_t got; (got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) out.append(chunk.data(), got);
+        for (size_t got; (got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+            out.append(chunk.data(), got);
         pclose(pipe);
     }
     return out;
 }
 
-bool HaveProgram(const char* name) { return !Capture(std::string("command -v ") + name).empty(); }
+bool HaveProgram(const char* name) {
+    return !Capture(std::string("command -v ") + name).empty();
+}
 
 int64_t DecodedFrames(const std::string& command, int channels) {
     return static_cast<int64_t>(Capture(command).size()) / (2 * channels);
@@ -186,7 +195,8 @@ int64_t DecodedFrames(const std::string& command, int channels) {
 class Players : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(Players, MemoryOutputHasTheInputsExactLength) {
-    if (!HaveProgram("mpg123") || !HaveProgram("ffprobe")) GTEST_SKIP() << "mpg123 and ffmpeg are not installed";
+    if (!HaveProgram("mpg123") || !HaveProgram("ffprobe"))
+        GTEST_SKIP() << "mpg123 and ffmpeg are not installed";
     const StreamCase& c = GetParam();
     TempFolder folder;
     const std::string input = WriteInput(folder, c, 7.5);
@@ -196,8 +206,11 @@ TEST_P(Players, MemoryOutputHasTheInputsExactLength) {
 
     const host_test::Decoded gapless = host_test::DecodeMp3File(output);
     EXPECT_EQ(gapless.Frames(), source.Frames()) << "libmpg123";
-    EXPECT_EQ(DecodedFrames("mpg123 -q -s " + output, gapless.channels), source.Frames()) << "mpg123";
-    EXPECT_EQ(DecodedFrames("ffmpeg -v error -i " + output + " -f s16le -", gapless.channels), source.Frames()) << "ffmpeg";
+    EXPECT_EQ(DecodedFrames("mpg123 -q -s " + output, gapless.channels), source.Frames())
+        << "mpg123";
+    EXPECT_EQ(DecodedFrames("ffmpeg -v error -i " + output + " -f s16le -", gapless.channels),
+              source.Frames())
+        << "ffmpeg";
     // ffprobe counts whole frames from the header and starts the stream after the encoder delay.
     const std::optional<InfoTag> tag = ReadInfoTag(ReadBytes(output));
     ASSERT_TRUE(tag);
@@ -205,7 +218,9 @@ TEST_P(Players, MemoryOutputHasTheInputsExactLength) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.6f,%.6f\n", (576.0 + 529.0) / c.rate,
                   static_cast<double>(tag->frames) * samplesPerFrame / c.rate);
-    EXPECT_EQ(Capture("ffprobe -v error -show_entries stream=start_time,duration -of csv=p=0 " + output), expected);
+    EXPECT_EQ(
+        Capture("ffprobe -v error -show_entries stream=start_time,duration -of csv=p=0 " + output),
+        expected);
 }
 
 const StreamCase kPlayerCases[] = {
@@ -219,7 +234,7 @@ const StreamCase kPlayerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, Players, testing::ValuesIn(kPlayerCases), CaseName);
 
 class ExistingFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         input = WriteInput(folder, {"", "-V 2", 44100, 2});
         lameFile = Encode(input, folder / "file.mp3", "-V 2", false);
@@ -260,8 +275,10 @@ TEST_F(ExistingFile, TheFrameGoesBetweenTheId3TagsAndCountsOnlyTheAudio) {
 
 TEST_F(ExistingFile, WhatIsNoLayerThreeStreamIsLeftAsItIs) {
     const std::string junk = "not an mp3 at all, only text that happens to be in a file";
-    const std::string cut = memoryFile.substr(ReadInfoTag(memoryFile)->frameBytes, 5000);  // ends inside a frame
-    for (const std::string& bytes : {junk, cut, std::string()}) EXPECT_EQ(WithInfoFrame(bytes), bytes);
+    const std::string cut =
+        memoryFile.substr(ReadInfoTag(memoryFile)->frameBytes, 5000);  // ends inside a frame
+    for (const std::string& bytes : {junk, cut, std::string()})
+        EXPECT_EQ(WithInfoFrame(bytes), bytes);
 
     std::string error;
     EXPECT_FALSE(host::AddInfoFrame(folder / "missing.mp3", facts, &error));

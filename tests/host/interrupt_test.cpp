@@ -64,7 +64,7 @@ bool StillRuns(int pid, const std::string& started) {
 
 // The built enchost as a process of its own group, as a shell starts a job, its output in files.
 class Enchost {
-public:
+  public:
     Enchost(const std::vector<std::string>& arguments, const TempFolder& logs)
         : out_(logs / "stdout.txt"), err_(logs / "stderr.txt") {
         std::vector<std::string> all = {ENCHOST_PATH};
@@ -74,13 +74,16 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawn(&pid_, ENCHOST_PATH, &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, ENCHOST_PATH, &actions, &attributes, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
@@ -96,7 +99,8 @@ public:
     // Waits until `count` children run at once, then a moment longer; every child seen is
     // remembered. False when enchost ended first.
     bool AwaitChildren(size_t count) {
-        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+        for (auto deadline = std::chrono::steady_clock::now() + 30s;
+             std::chrono::steady_clock::now() < deadline;) {
             const std::map<int, std::string> running = RunningChildrenOf(pid_);
             seen_.insert(running.begin(), running.end());
             if (running.size() >= count) {
@@ -112,7 +116,8 @@ public:
 
     // The exit status, -1 when it ended otherwise (killed by a signal); bounded against a hang.
     int Finish() {
-        for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
+             std::chrono::steady_clock::now() < deadline;) {
             if (status_ >= 0 || waitpid(pid_, &status_, WNOHANG) == pid_) {
                 return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
             }
@@ -132,7 +137,7 @@ public:
     std::string Out() const { return host_test::ReadBytes(out_); }
     std::string Err() const { return host_test::ReadBytes(err_); }
 
-private:
+  private:
     std::string out_, err_;
     pid_t pid_ = -1;
     int status_ = -1;
@@ -141,17 +146,19 @@ private:
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
 class Interrupt : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         inputs_ = new TempFolder;
         const auto write = [](const std::string& name, double seconds) {
-            ASSERT_TRUE(host_test::WriteSignal(*inputs_ / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
-                                               static_cast<int64_t>(seconds * 44100), host_test::TonePerChannel(44100)));
+            ASSERT_TRUE(host_test::WriteSignal(*inputs_ / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2,
+                                               44100, static_cast<int64_t>(seconds * 44100),
+                                               host_test::TonePerChannel(44100)));
         };
         write("long.wav", 120);
         write("other.wav", 120);
@@ -163,7 +170,8 @@ protected:
 
     // What every interrupted run must show: the status, one line on stderr, nothing but the
     // complete files in the output folder, and no LAME left running.
-    void ExpectStopped(Enchost& run, int status, const std::string& line, const std::set<std::string>& complete) {
+    void ExpectStopped(Enchost& run, int status, const std::string& line,
+                       const std::set<std::string>& complete) {
         EXPECT_EQ(run.Finish(), status);
         EXPECT_EQ(run.Err(), line + "\n");
         EXPECT_EQ(Names(output.Path()), complete) << "a partial or temporary file was left";
@@ -193,15 +201,20 @@ struct SignalCase {
 TEST_F(Interrupt, EachStopSignalEndsTheRunWithNoPartialOutput) {
     const SignalCase cases[] = {
         {"ctrl_c", SIGINT, true, false, 130, "enchost: interrupted by SIGINT; no file is complete"},
-        {"sigint_to_enchost_alone", SIGINT, false, true, 130, "enchost: interrupted by SIGINT; no file is complete"},
-        {"sigterm", SIGTERM, false, false, 143, "enchost: interrupted by SIGTERM; no file is complete"},
-        {"sigterm_memory", SIGTERM, false, true, 143, "enchost: interrupted by SIGTERM; no file is complete"},
-        {"sighup", SIGHUP, false, false, 129, "enchost: interrupted by SIGHUP; no file is complete"},
+        {"sigint_to_enchost_alone", SIGINT, false, true, 130,
+         "enchost: interrupted by SIGINT; no file is complete"},
+        {"sigterm", SIGTERM, false, false, 143,
+         "enchost: interrupted by SIGTERM; no file is complete"},
+        {"sigterm_memory", SIGTERM, false, true, 143,
+         "enchost: interrupted by SIGTERM; no file is complete"},
+        {"sighup", SIGHUP, false, false, 129,
+         "enchost: interrupted by SIGHUP; no file is complete"},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments = {"encode",       "--settings",      kSlowSettings, "-j", "2",
-                                              "--output-dir", output.Path(),     Input("long.wav"), Input("other.wav")};
+        std::vector<std::string> arguments = {
+            "encode",      "--settings",      kSlowSettings,     "-j", "2", "--output-dir",
+            output.Path(), Input("long.wav"), Input("other.wav")};
         if (c.memory) arguments.push_back("--memory");
         Enchost run(arguments, logs);
         ASSERT_TRUE(run.AwaitChildren(2)) << run.Err();
@@ -211,20 +224,23 @@ TEST_F(Interrupt, EachStopSignalEndsTheRunWithNoPartialOutput) {
 }
 
 TEST_F(Interrupt, FilesFinishedBeforeTheSignalStayAndAreNamed) {
-    Enchost run({"encode", "--settings", kSlowSettings, "--output-dir", output.Path(), Input("short.wav"),
-                 Input("long.wav")},
+    Enchost run({"encode", "--settings", kSlowSettings, "--output-dir", output.Path(),
+                 Input("short.wav"), Input("long.wav")},
                 logs);
-    for (int wait = 0; wait < 3000 && !fs::exists(output / "short.mp3"); ++wait) std::this_thread::sleep_for(10ms);
+    for (int wait = 0; wait < 3000 && !fs::exists(output / "short.mp3"); ++wait)
+        std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(run.AwaitChildren(1)) << run.Err();  // the second file's LAME
     kill(-run.Pid(), SIGINT);
-    ExpectStopped(run, 130, "enchost: interrupted by SIGINT; complete: " + (output / "short.mp3"), {"short.mp3"});
+    ExpectStopped(run, 130, "enchost: interrupted by SIGINT; complete: " + (output / "short.mp3"),
+                  {"short.mp3"});
 }
 
 TEST_F(Interrupt, ALameThatStopsReadingIsEnded) {
     // It takes no more input and never ends by itself: enchost is stuck writing to it.
     TempFolder pluginFolder;
     const std::string plugin = host_test::PluginWithStandInLame(pluginFolder, "exec sleep 600");
-    Enchost run({"encode", "--plugin", plugin, "--output-dir", output.Path(), Input("long.wav")}, logs);
+    Enchost run({"encode", "--plugin", plugin, "--output-dir", output.Path(), Input("long.wav")},
+                logs);
     ASSERT_TRUE(run.AwaitChildren(1)) << run.Err();
     kill(run.Pid(), SIGTERM);
     ExpectStopped(run, 143, "enchost: interrupted by SIGTERM; no file is complete", {});

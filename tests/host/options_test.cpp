@@ -11,14 +11,16 @@ using host::Command;
 using host::ParseArguments;
 
 TEST(EnchostOptions, EncodeReadsEveryOptionInBothSpellings) {
-    const auto parsed = ParseArguments({"encode", "--settings", "-V 2 -freq=\"48000\"", "--priority=IDLE", "--memory",
-                                        "--no-tags", "-j4", "--output-dir", "out", "--trace=t.log", "--errors", "e.log",
-                                        "--plugin", "p.so", "a.wav", "b.flac"});
+    const auto parsed =
+        ParseArguments({"encode", "--settings", "-V 2 -freq=\"48000\"", "--priority=IDLE",
+                        "--memory", "--no-tags", "-j4", "--output-dir", "out", "--trace=t.log",
+                        "--errors", "e.log", "--plugin", "p.so", "a.wav", "b.flac"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const host::Options& o = *parsed.options;
     EXPECT_EQ(o.command, Command::Encode);
-    EXPECT_EQ(o.settings, "-V 2 -freq=\"48000\"");  // a value that starts with a dash is still a value
-    EXPECT_EQ(o.priority, "IDLE");                   // the plug-in compares it without case
+    EXPECT_EQ(o.settings,
+              "-V 2 -freq=\"48000\"");  // a value that starts with a dash is still a value
+    EXPECT_EQ(o.priority, "IDLE");      // the plug-in compares it without case
     EXPECT_TRUE(o.memoryOutput);
     EXPECT_FALSE(o.tags);
     EXPECT_EQ(o.jobs, 4);
@@ -44,8 +46,10 @@ TEST(EnchostOptions, EstimateConvertsSecondsToMilliseconds) {
         const char* seconds;
         int64_t ms;
     };
-    for (const Case& c : {Case{"8", 8000}, Case{"0.0015", 2}, Case{"0", 0}, Case{"600.25", 600250}}) {
-        const auto parsed = ParseArguments({"estimate", "--settings", "-b 320", "--duration", c.seconds});
+    for (const Case& c :
+         {Case{"8", 8000}, Case{"0.0015", 2}, Case{"0", 0}, Case{"600.25", 600250}}) {
+        const auto parsed =
+            ParseArguments({"estimate", "--settings", "-b 320", "--duration", c.seconds});
         ASSERT_TRUE(parsed.options) << c.seconds << ": " << parsed.error;
         EXPECT_EQ(parsed.options->command, Command::Estimate);
         EXPECT_EQ(parsed.options->durationMs, c.ms) << c.seconds;
@@ -109,7 +113,8 @@ TEST(EnchostOutputNames, ExtensionReplacedOrAddedAndFolderApplied) {
         {"music/a.flac", "out", "out/a.mp3"},
         {"a.flac", "out/", "out/a.mp3"},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::OutputNameFor(c.input, c.folder, ".mp3"), c.expected) << c.input;
+    for (const Case& c : cases)
+        EXPECT_EQ(host::OutputNameFor(c.input, c.folder, ".mp3"), c.expected) << c.input;
 }
 
 }  // namespace

@@ -20,11 +20,14 @@ using host_test::TempFolder;
 
 const std::string kOldBytes = "what was there before the job";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::set<std::string> Names(const TempFolder& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -37,17 +40,20 @@ uint32_t Permissions(const std::string& path) {
 host_test::HostRun Encode(const TempFolder& folder, const std::string& plugin, bool memory) {
     const std::string input = folder / "in.wav";
     if (!fs::exists(input)) {
-        EXPECT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
-                                           44100, host_test::TonePerChannel(44100)));
+        EXPECT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                                           host_test::TonePerChannel(44100)));
     }
-    std::vector<std::string> arguments = {"encode", input, "-o", folder / "out.mp3", "--plugin", plugin};
+    std::vector<std::string> arguments = {"encode",           input,      "-o",
+                                          folder / "out.mp3", "--plugin", plugin};
     if (memory) arguments.push_back("--memory");
     return RunHost(arguments, false);
 }
 
 class OutputPath : public testing::TestWithParam<bool> {  // memory output or file output
-protected:
-    host_test::HostRun Encode(const std::string& plugin) { return ::Encode(folder, plugin, GetParam()); }
+  protected:
+    host_test::HostRun Encode(const std::string& plugin) {
+        return ::Encode(folder, plugin, GetParam());
+    }
 
     TempFolder folder;
 };
@@ -75,8 +81,8 @@ const Before kKeptOnFailure[] = {
 TEST_P(OutputPath, FailedJobLeavesWhatWasThere) {
     const std::string plugin = host_test::PluginWithStandInLame(folder, "exit 3");
     // Longer than a pipe holds, so that the early exit is noticed while feeding.
-    ASSERT_TRUE(host_test::WriteSignal(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3 * 44100,
-                                       host_test::TonePerChannel(44100)));
+    ASSERT_TRUE(host_test::WriteSignal(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2,
+                                       44100, 3 * 44100, host_test::TonePerChannel(44100)));
     for (const Before& before : kKeptOnFailure) {
         SCOPED_TRACE(before.name);
         before.make(folder);
@@ -98,33 +104,42 @@ struct NotAFile {
 };
 
 const NotAFile kRefused[] = {
-    {"device", [](const TempFolder& f) { return mknod((f / "out.mp3").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+    {"device",
+     [](const TempFolder& f) {
+         return mknod((f / "out.mp3").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+     },
      "exists and is a device", fs::file_type::character},
-    {"fifo", [](const TempFolder& f) { return mkfifo((f / "out.mp3").c_str(), 0666) == 0; }, "exists and is a FIFO",
-     fs::file_type::fifo},
-    {"folder", [](const TempFolder& f) { return fs::create_directory(f / "out.mp3"); }, "exists and is a folder",
-     fs::file_type::directory},
+    {"fifo", [](const TempFolder& f) { return mkfifo((f / "out.mp3").c_str(), 0666) == 0; },
+     "exists and is a FIFO", fs::file_type::fifo},
+    {"folder", [](const TempFolder& f) { return fs::create_directory(f / "out.mp3"); },
+     "exists and is a folder", fs::file_type::directory},
     {"link_to_fifo",
      [](const TempFolder& f) {
-         return mkfifo((f / "pipe").c_str(), 0666) == 0 && (fs::create_symlink("pipe", f / "out.mp3"), true);
+         return mkfifo((f / "pipe").c_str(), 0666) == 0 &&
+                (fs::create_symlink("pipe", f / "out.mp3"), true);
      },
      "exists and is a FIFO", fs::file_type::fifo},
-    {"link_to_input", [](const TempFolder& f) { return fs::create_symlink("in.wav", f / "out.mp3"), true; },
+    {"link_to_input",
+     [](const TempFolder& f) { return fs::create_symlink("in.wav", f / "out.mp3"), true; },
      "is the input itself", fs::file_type::regular},
-    {"link_loop", [](const TempFolder& f) { return fs::create_symlink("out.mp3", f / "out.mp3"), true; },
-     "too many levels of symbolic links", fs::file_type::none},  // none: the loop cannot be followed
+    {"link_loop",
+     [](const TempFolder& f) { return fs::create_symlink("out.mp3", f / "out.mp3"), true; },
+     "too many levels of symbolic links",
+     fs::file_type::none},  // none: the loop cannot be followed
 };
 
 TEST_P(OutputPath, WhatIsNoRegularFileIsRefusedBeforeAnythingRuns) {
     // The stand-in leaves a mark when it runs at all.
-    const std::string plugin = host_test::PluginWithStandInLame(folder, "touch \"$(dirname \"$0\")/../ran\"; exit 3");
+    const std::string plugin =
+        host_test::PluginWithStandInLame(folder, "touch \"$(dirname \"$0\")/../ran\"; exit 3");
     for (const NotAFile& row : kRefused) {
         SCOPED_TRACE(row.name);
         fs::remove(folder / "out.mp3");
         host_test::WriteSignal(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 8000,
                                host_test::TonePerChannel(8000));
         if (!row.make(folder)) {
-            std::cerr << "cannot make a " << row.name << " here, not tried\n";  // a device needs root
+            std::cerr << "cannot make a " << row.name
+                      << " here, not tried\n";  // a device needs root
             continue;
         }
         const std::set<std::string> names = Names(folder);
@@ -134,7 +149,8 @@ TEST_P(OutputPath, WhatIsNoRegularFileIsRefusedBeforeAnythingRuns) {
         EXPECT_FALSE(fs::exists(folder / "ran")) << "LAME was started";
         std::error_code unfollowable;
         EXPECT_EQ(fs::status(folder / "out.mp3", unfollowable).type(), row.kept);
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "out.mp3")) || !Contains(row.name, "link"));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "out.mp3")) ||
+                    !Contains(row.name, "link"));
         EXPECT_EQ(Names(folder), names);
         EXPECT_EQ(host_test::DecodeFile(folder / "in.wav").Frames(), 8000);
     }
@@ -143,8 +159,8 @@ TEST_P(OutputPath, WhatIsNoRegularFileIsRefusedBeforeAnythingRuns) {
 struct Replaced {
     const char* name;
     std::function<void(const TempFolder&)> make;
-    const char* written;     // the file that gets the MP3
-    uint32_t permissions;    // it has afterwards
+    const char* written;   // the file that gets the MP3
+    uint32_t permissions;  // it has afterwards
     bool outputIsLink;
     std::function<void(const TempFolder&)> alsoExpect = nullptr;
 };
@@ -210,6 +226,8 @@ TEST_P(OutputPath, SuccessReplacesTheFileAndKeepsItsLinkAndPermissions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputPath, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "memory" : "file"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "memory" : "file";
+                         });
 
 }  // namespace

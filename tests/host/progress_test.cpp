@@ -48,9 +48,11 @@ TEST(ProgressBoard, BarLinesFitTheTerminal) {
         int64_t total;
         const char* starts;
     };
-    for (const Case& c : {Case{0, 1000, "  0% [....."}, Case{1000, 1000, "100% [#####"}, Case{2000, 1000, "100% [#####"},
-                          Case{10, -1, "     [?????"}, Case{0, -1, "     [....."}}) {
-        const std::string line = ProgressBoard::BarLine(std::string(200, 'n'), c.frames, c.total, 100, 1.0, 60);
+    for (const Case& c : {Case{0, 1000, "  0% [....."}, Case{1000, 1000, "100% [#####"},
+                          Case{2000, 1000, "100% [#####"}, Case{10, -1, "     [?????"},
+                          Case{0, -1, "     [....."}}) {
+        const std::string line =
+            ProgressBoard::BarLine(std::string(200, 'n'), c.frames, c.total, 100, 1.0, 60);
         EXPECT_EQ(line.rfind(c.starts, 0), 0u) << line;
         EXPECT_EQ(line.size(), 59u);
     }

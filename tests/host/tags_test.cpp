@@ -35,8 +35,9 @@ const TagFields kAllFields = {
 };
 
 const std::pair<const char*, int> kSndfileIds[] = {
-    {"TITLE", SF_STR_TITLE}, {"ARTIST", SF_STR_ARTIST},           {"ALBUM", SF_STR_ALBUM},   {"DATE", SF_STR_DATE},
-    {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE}, {"COMMENT", SF_STR_COMMENT}};
+    {"TITLE", SF_STR_TITLE},    {"ARTIST", SF_STR_ARTIST},           {"ALBUM", SF_STR_ALBUM},
+    {"DATE", SF_STR_DATE},      {"TRACKNUMBER", SF_STR_TRACKNUMBER}, {"GENRE", SF_STR_GENRE},
+    {"COMMENT", SF_STR_COMMENT}};
 
 // A short tone with the fields libsndfile stores for the format.
 bool WriteTagged(const std::string& path, int format, const TagFields& fields) {
@@ -54,7 +55,8 @@ bool WriteTagged(const std::string& path, int format, const TagFields& fields) {
         }
     }
     std::vector<short> samples(2 * 22050);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>((i % 100) * 200 - 10000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>((i % 100) * 200 - 10000);
     const bool written = sf_writef_short(file, samples.data(), 22050) == 22050;
     sf_close(file);
     return written;
@@ -74,7 +76,8 @@ TagFields Id3v2Fields(const std::string& path) {
     for (const auto& [name, id] : kSndfileIds) {
         const auto found = properties.find(name);
         if (found == properties.end()) continue;
-        for (const TagLib::String& value : found->second) fields[name].push_back(value.to8Bit(true));
+        for (const TagLib::String& value : found->second)
+            fields[name].push_back(value.to8Bit(true));
     }
     return fields;
 }
@@ -118,16 +121,30 @@ const FormatCase kFormats[] = {
     {"aiff", "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, Only({"TITLE", "ARTIST", "COMMENT"})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, TagsOfEachFormat, testing::Combine(testing::ValuesIn(kFormats), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Formats, TagsOfEachFormat,
+                         testing::Combine(testing::ValuesIn(kFormats), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<FormatCase, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_memory" : "_file");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_memory" : "_file");
                          });
 
-// Old programs write WAV text in a Windows code page, here Latin-1.
+// Old programs write WAV text in a Windows code page, here Latin-1. Such text can hold a byte
+// pair that only looks like UTF-8 (an overlong form, an encoded surrogate): it is still Latin-1.
 TEST(Tags, Latin1TextOfAWavIsReadAsText) {
-    TempFolder folder;
-    ASSERT_TRUE(WriteTagged(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {{"TITLE", {"Caf\xE9 cr\xE8me"}}}));
-    EXPECT_EQ(host::ReadTags(folder / "a.wav"), (TagFields{{"TITLE", {"Caf\xC3\xA9 cr\xC3\xA8me"}}}));
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"Caf\xE9 cr\xE8me", "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"\xC0\xBF", "\xC3\x80\xC2\xBF"},
+        {"d\xED\xA0\xB0", "d\xC3\xAD\xC2\xA0\xC2\xB0"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        ASSERT_TRUE(WriteTagged(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                {{"TITLE", {c.stored}}}));
+        EXPECT_EQ(host::ReadTags(folder / "a.wav"), (TagFields{{"TITLE", {c.read}}})) << c.stored;
+    }
 }
 
 TEST(Tags, SeveralValuesAndAHundredKilobyteCommentSurvive) {
@@ -152,7 +169,8 @@ TEST(Tags, NoTagIsWrittenWhenTurnedOffOrWhenTheInputHasNone) {
     TempFolder folder;
     ASSERT_TRUE(WriteTagged(folder / "tagged.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kAllFields));
     ASSERT_TRUE(WriteTagged(folder / "plain.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}));
-    const std::vector<std::string> cases[] = {{"--no-tags", folder / "tagged.flac"}, {folder / "plain.wav"}};
+    const std::vector<std::string> cases[] = {{"--no-tags", folder / "tagged.flac"},
+                                              {folder / "plain.wav"}};
     for (const bool memory : {false, true}) {
         for (std::vector<std::string> arguments : cases) {
             arguments.insert(arguments.begin(), "encode");
