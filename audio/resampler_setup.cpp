@@ -19,6 +19,9 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
     bytesPerSample_ = record.wBitsPerSample / 8;
     if (inputRate_ == outputRate_) return true;
     if (bytesPerSample_ == 0 || channels_ == 0) return false;
+    for (const std::int32_t rate : {inputRate_, outputRate_}) {
+        if (rate < kLowestRate || rate > kHighestRate) return false;
+    }
     if (!DesignResampler(inputRate_, outputRate_, channels_, design_)) {
         design_ = ResamplerDesign{};
         return false;
@@ -26,8 +29,20 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
     convolver_.Prepare(design_.fftFilter);
     PrepareEngine();
     PrepareBuffers();
+    flushFrames_ = FramesToFlush();
     ready_ = true;
     return true;
+}
+
+// The silence must reach past both filters' delay, or the last input frames never come out;
+// 16384 frames do so up to 192 kHz, and high input rates get longer filters. The taps and a
+// few frames more cover the steps' rounding and the short filter's own reach.
+std::uint32_t clResampler::FramesToFlush() const {
+    constexpr std::uint32_t kLeastFlushFrames = 16384;
+    const double delay = std::ceil(design_.delayFrames * inputRate_ / outputRate_);
+    const std::uint32_t needed =
+        static_cast<std::uint32_t>(delay) + static_cast<std::uint32_t>(design_.polyphase.taps) + 64;
+    return std::max(kLeastFlushFrames, needed);
 }
 
 // The long filter runs at 1 / O of its rate. The design's filter carries the real transform's
@@ -189,8 +204,12 @@ void clResampler::PrepareBuffers() {
         scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
         historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
     } else {
-        const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
-        scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
+        // A step decimates its N/2 + 1 positions at R1 to Fout: one output per R1 / Fout of them,
+        // and one more where the positions' rounding falls that way.
+        const std::size_t frames = (half + 1) * static_cast<std::size_t>(outputRate_) /
+                                       static_cast<std::size_t>(design_.rate1) +
+                                   2;
+        scratch_.assign(frames * channels, 0.0);
     }
     Align();
 }
@@ -260,6 +279,7 @@ void clResampler::Reset() {
     inputRate_ = outputRate_ = targetRate_ = 0;
     channels_ = bytesPerSample_ = 0;
     ready_ = false;
+    flushFrames_ = 0;
     startup_ = true;
     remainingDelay_ = 0;
     end_ = failed_ = false;

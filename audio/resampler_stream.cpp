@@ -7,13 +7,6 @@
 #include "audio/resampler_kernels.h"
 #include "audio/sample_accessor.h"
 
-namespace {
-
-// Frames of silence the final call appends to push the filter tails out.
-constexpr std::uint32_t kFlushFrames = 16384;
-
-}  // namespace
-
 bool clResampler::Process(clAudioBuffer& source, bool final) {
     totalInputBytes_ += source.Valid();
     if (source.Format().Record().nSamplesPerSec == static_cast<std::uint32_t>(targetRate_)) {
@@ -25,7 +18,7 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     clWaveFormat format = source.Format();
     format.SetRate(static_cast<std::uint32_t>(outputRate_));
     const std::int64_t estimate =
-        (static_cast<std::int64_t>(source.Valid() / frameBytes) + kFlushFrames) * outputRate_ /
+        (static_cast<std::int64_t>(source.Valid() / frameBytes) + flushFrames_) * outputRate_ /
         inputRate_;
     const std::uint64_t outputBytes =
         static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
@@ -51,8 +44,8 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
     if (final) {
         clAudioBuffer silence;
         silence.Format() = source.Format();
-        ok = silence.Resize(kFlushFrames * frameBytes, true, false);
-        silence.SetValid(ok ? kFlushFrames * frameBytes : 0);
+        ok = silence.Resize(flushFrames_ * frameBytes, true, false);
+        silence.SetValid(ok ? flushFrames_ * frameBytes : 0);
         queue_.Append(silence);
     }
     while (ok) {
@@ -79,7 +72,7 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
 void clResampler::StreamDown(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     queue_.Append(source, true);
-    std::size_t silence = final ? kFlushFrames : 0;
+    std::size_t silence = final ? flushFrames_ : 0;
     while (!failed_) {
         const std::size_t room = BatchFrames() - staged_;
         const std::size_t queued = std::min<std::size_t>(room, queue_.Available() / frameBytes);
