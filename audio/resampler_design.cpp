@@ -28,39 +28,48 @@ double TermRatio(int k) {
 double BesselI0Series(double quarterSquare) {
     double sum = 1.0, term = 1.0;
     for (int k = 1;; ++k) {
-        term = term * quarterSquare * TermRatio(k);
+        term = term * (quarterSquare * TermRatio(k));
         const double next = sum + term;
         if (next == sum) return sum;
         sum = next;
     }
 }
 
-// The window at `count` points: I0(beta sqrt(edge[j])) / I0(beta), the series run for all of
-// them at once, which lets the compiler use vector registers; every point's sum is the one
-// BesselI0 gives, as the terms it adds past its own end leave its sum unchanged.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+// The window at `count` points: I0(beta sqrt(edge[j])) / I0(beta), the series run for 16
+// points at once in vector registers. Every point's sum is the one BesselI0 gives: the same
+// operations in the same order, and the terms it adds past a point's own end leave that point's
+// sum unchanged.
 void KaiserWindow(const double* edge, std::size_t count, double beta, double* window) {
-    constexpr std::size_t kBatch = 8;
+    constexpr std::size_t kVectors = 8;
+    constexpr std::size_t kBatch = 2 * kVectors;
     const double scale = 1.0 / BesselI0(beta);
     for (std::size_t at = 0; at < count; at += kBatch) {
         const std::size_t n = std::min(kBatch, count - at);
-        double quarter[kBatch] = {}, sum[kBatch], term[kBatch];
+        double quarters[kBatch] = {};
         for (std::size_t j = 0; j < n; ++j) {
             const double half = beta * std::sqrt(std::max(edge[at + j], 0.0)) / 2.0;
-            quarter[j] = half * half;
+            quarters[j] = half * half;
         }
-        for (std::size_t j = 0; j < kBatch; ++j) sum[j] = term[j] = 1.0;
+        Pair quarter[kVectors], sum[kVectors], term[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            quarter[v] = Pair{quarters[2 * v], quarters[2 * v + 1]};
+            sum[v] = term[v] = Pair{1.0, 1.0};
+        }
         for (int k = 1;; ++k) {
             const double ratio = TermRatio(k);
-            bool changed = false;
-            for (std::size_t j = 0; j < kBatch; ++j) {
-                term[j] = term[j] * quarter[j] * ratio;
-                const double next = sum[j] + term[j];
-                changed = changed || next != sum[j];
-                sum[j] = next;
+            PairMask changed = {0, 0};
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                term[v] = term[v] * (quarter[v] * ratio);
+                const Pair next = sum[v] + term[v];
+                changed |= next != sum[v];
+                sum[v] = next;
             }
-            if (!changed) break;
+            if ((changed[0] | changed[1]) == 0) break;
         }
-        for (std::size_t j = 0; j < n; ++j) window[at + j] = sum[j] * scale;
+        for (std::size_t j = 0; j < n; ++j) window[at + j] = sum[j / 2][j % 2] * scale;
     }
 }
 

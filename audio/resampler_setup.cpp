@@ -26,7 +26,7 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
         design_ = ResamplerDesign{};
         return false;
     }
-    convolver_.Prepare(design_.fftFilter);
+    convolver_.Prepare(design_.fftSize);
     PrepareEngine();
     PrepareBuffers();
     flushFrames_ = FramesToFlush();
