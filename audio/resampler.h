@@ -43,6 +43,8 @@ class clResampler {
     std::int32_t TargetRate() const { return targetRate_; }
     const ResamplerDesign& Design() const { return design_; }
     const clFftConvolver& Convolver() const { return convolver_; }
+    // Frames of silence the final call appends to flush the filters.
+    std::uint32_t FlushFrames() const { return flushFrames_; }
 
   private:
     // Channels that share one FFT block: two as a complex pair, or one alone.

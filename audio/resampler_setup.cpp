@@ -35,14 +35,13 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
 }
 
 // The silence must reach past both filters' delay, or the last input frames never come out;
-// 16384 frames do so up to 192 kHz, and high input rates get longer filters. The taps and a
-// few frames more cover the steps' rounding and the short filter's own reach.
+// the taps and a few frames more cover the steps' rounding and the short filter's own reach.
+// More silence changes no output frame (the stream is cut at its exact length) but costs a
+// conversion of it: 16384 frames are two seconds at 8 kHz, most of a short file's time.
 std::uint32_t clResampler::FramesToFlush() const {
-    constexpr std::uint32_t kLeastFlushFrames = 16384;
     const double delay = std::ceil(design_.delayFrames * inputRate_ / outputRate_);
-    const std::uint32_t needed =
-        static_cast<std::uint32_t>(delay) + static_cast<std::uint32_t>(design_.polyphase.taps) + 64;
-    return std::max(kLeastFlushFrames, needed);
+    return static_cast<std::uint32_t>(delay) + static_cast<std::uint32_t>(design_.polyphase.taps) +
+           64;
 }
 
 // The long filter runs at 1 / O of its rate. The design's filter carries the real transform's

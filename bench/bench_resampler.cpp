@@ -117,8 +117,11 @@ std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
     const std::vector<double>& in = Signal(pair.fin, file);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    // soxr takes no band narrower than 0.2 % of the Nyquist frequency (176 Hz at 176.4 kHz):
+    // there it runs at its narrowest.
     if (ourTransitionBand)
-        quality.passband_end = 1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0);
+        quality.passband_end =
+            std::min(1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0), 0.998);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     const std::unique_ptr<soxr, decltype(&soxr_delete)> resampler(
@@ -215,7 +218,8 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, bool
         }
         const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
-        gTimes[Label(pair, file) + " " + EngineName(engine)].push_back(elapsed);
+        // A failed run's time says nothing: it gets no ratio.
+        if (produced != 0) gTimes[Label(pair, file) + " " + EngineName(engine)].push_back(elapsed);
         benchmark::DoNotOptimize(produced);
     }
     if (produced == 0) state.SkipWithError("conversion failed");
