@@ -94,6 +94,13 @@ const int kOutputRates[] = {8000,  11025, 12000, 16000, 22050, 24000,
 const int kInputRates[] = {1000,   11000,  37800,  44056,  47250,  50000,  50400,
                            88200,  176400, 352800, 384000, 705600, 768000};
 
+#if defined(__SANITIZE_ADDRESS__)
+// Instrumented, the high rates' conversions take tens of times longer: one length of each.
+constexpr bool kEveryLength = false;
+#else
+constexpr bool kEveryLength = true;
+#endif
+
 std::size_t PeakSinceRestart(std::size_t& before) {
     const std::size_t peak = gPeak.load();
     const std::size_t grown = peak > before ? peak - before : 0;
@@ -140,9 +147,9 @@ TEST(ResamplerRates, EveryRateTakenConvertsToItsExactLengthInBoundedMemory) {
             EXPECT_LE(PeakSinceRestart(before), kMostBytes) << "set-up";
             if (!ok) continue;
             ++accepted;
-            for (const std::size_t frames :
-                 {std::size_t{1}, static_cast<std::size_t>(fin) / 7 + 1,
-                  static_cast<std::size_t>(fin) * 6 / 5 + 12345}) {
+            std::vector<std::size_t> lengths = {static_cast<std::size_t>(fin) * 6 / 5 + 12345};
+            if (kEveryLength) lengths.insert(lengths.end(), {1, static_cast<std::size_t>(fin) / 7 + 1});
+            for (const std::size_t frames : lengths) {
                 clResampler resampler;
                 ASSERT_TRUE(resampler.Setup(format, fout));
                 std::size_t mostBytes = 0;
