@@ -1,34 +1,22 @@
 #include "audio/resampler.h"
 
+#include "audio/vector_kernels.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr std::size_t kPlanePadding = 40;  // doubles: five cache lines
 
-using Pair = double __attribute__((vector_size(16)));
-
-// The full convolution of two filters, the long one's products two at a time: done directly, it
-// was a good part of a whole-factor setup. Each sum takes its products in the same order as
-// one at a time, so the values are the same.
+// The full convolution of two filters, a row of the long one's products at a time: done one
+// product at a time, it was a good part of a whole-factor setup. Each sum takes its products in
+// the same order, so the values are the same.
 std::vector<double> Convolution(const std::vector<double>& shorter,
                                 const std::vector<double>& longer) {
     std::vector<double> out(shorter.size() + longer.size() - 1, 0.0);
-    const std::size_t pairs = longer.size() / 2 * 2;
-    for (std::size_t k = 0; k < shorter.size(); ++k) {
-        const Pair factor = {shorter[k], shorter[k]};
-        double* to = out.data() + k;
-        for (std::size_t j = 0; j < pairs; j += 2) {
-            Pair sum, term;
-            std::memcpy(&sum, to + j, sizeof sum);
-            std::memcpy(&term, longer.data() + j, sizeof term);
-            sum += factor * term;
-            std::memcpy(to + j, &sum, sizeof sum);
-        }
-        for (std::size_t j = pairs; j < longer.size(); ++j) to[j] += shorter[k] * longer[j];
-    }
+    for (std::size_t k = 0; k < shorter.size(); ++k)
+        vector_kernels::AddScaled(out.data() + k, longer.data(), shorter[k], longer.size());
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "audio/resampler.h"
 #include "audio/resampler_kernels.h"
 #include "audio/sample_accessor.h"
+#include "audio/vector_kernels.h"
 
 bool clResampler::Process(clAudioBuffer& source, bool final) {
     totalInputBytes_ += source.Valid();
@@ -413,6 +414,7 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
     const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
     const std::size_t channels = static_cast<std::size_t>(channels_);
     std::vector<double> before(static_cast<std::size_t>(centre));
+    std::vector<double> share(static_cast<std::size_t>(taps - 1));
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
@@ -426,16 +428,20 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
                 }
                 before[static_cast<std::size_t>(t + centre)] = sum;
             }
-            // Step output m sits at stream position m + C.
+            // Step output m sits at stream position m + C. Its share sums over t from
+            // max(-C, m - taps + 1) up, added t by t across all m at once.
+            std::fill(share.begin(), share.end(), 0.0);
+            for (std::int64_t t = -centre; t < 0; ++t) {
+                const std::size_t outputs =
+                    static_cast<std::size_t>(std::min(taps - 1, t + taps));
+                vector_kernels::AddScaled(share.data(),
+                                          longFilter_.data() + static_cast<std::size_t>(-t),
+                                          before[static_cast<std::size_t>(t + centre)], outputs);
+            }
             double* stream = lane.carry.data() + k;
             const std::size_t width = static_cast<std::size_t>(lane.width);
-            for (std::int64_t m = 0; m < taps - 1; ++m) {
-                double sum = 0.0;
-                for (std::int64_t t = std::max(-centre, m - taps + 1); t < 0; ++t)
-                    sum += longFilter_[static_cast<std::size_t>(m - t)] *
-                           before[static_cast<std::size_t>(t + centre)];
-                stream[static_cast<std::size_t>(m + centre) * width] -= sum;
-            }
+            for (std::size_t m = 0; m < share.size(); ++m)
+                stream[(m + static_cast<std::size_t>(centre)) * width] -= share[m];
         }
     }
 }
