@@ -95,7 +95,7 @@ const int kInputRates[] = {1000,   11000,  37800,  44056,  47250,  50000,  50400
                            88200,  176400, 352800, 384000, 705600, 768000};
 
 #if defined(__SANITIZE_ADDRESS__)
-// Instrumented, the high rates' conversions take tens of times longer: one length of each.
+// Instrumented, the high rates' conversions take tens of times longer: one short length each.
 constexpr bool kEveryLength = false;
 #else
 constexpr bool kEveryLength = true;
@@ -147,11 +147,13 @@ TEST(ResamplerRates, EveryRateTakenConvertsToItsExactLengthInBoundedMemory) {
             EXPECT_LE(PeakSinceRestart(before), kMostBytes) << "set-up";
             if (!ok) continue;
             ++accepted;
-            std::vector<std::size_t> lengths = {static_cast<std::size_t>(fin) * 6 / 5 + 12345};
-            if (kEveryLength) lengths.insert(lengths.end(), {1, static_cast<std::size_t>(fin) / 7 + 1});
+            std::vector<std::size_t> lengths = {static_cast<std::size_t>(fin) / 7 + 1};
+            if (kEveryLength) {
+                lengths.insert(lengths.end(),
+                               {std::size_t{1}, static_cast<std::size_t>(fin) * 6 / 5 + 12345});
+            }
             for (const std::size_t frames : lengths) {
-                clResampler resampler;
-                ASSERT_TRUE(resampler.Setup(format, fout));
+                clResampler resampler = prepared;
                 std::size_t mostBytes = 0;
                 const std::int64_t out = ConvertFrames(resampler, format, frames, mostBytes);
                 EXPECT_EQ(out, static_cast<std::int64_t>(frames * fout / fin))
