@@ -25,8 +25,14 @@
 
 class clResampler {
   public:
-    // False for a ratio the design cannot handle, an internal rate beyond 32 bits, no channels
-    // or no bytes per sample; the converter is then unusable until the next Setup.
+    // Rates the converter takes, either side. Beyond them its filters and the output of a single
+    // block outgrow any sensible memory, and the flush no longer fits a call.
+    static constexpr std::int32_t kLowestRate = 1000;
+    static constexpr std::int32_t kHighestRate = 768000;
+
+    // False for a rate outside the bounds above, a ratio the design cannot handle, an internal
+    // rate beyond 32 bits, no channels or no bytes per sample; the converter is then unusable
+    // until the next Setup.
     bool Setup(const clWaveFormat& source, std::int32_t targetRate);
     // False only when the output storage cannot be had; the queue and the state then stay.
     bool Process(clAudioBuffer& source, bool final);
@@ -37,6 +43,8 @@ class clResampler {
     std::int32_t TargetRate() const { return targetRate_; }
     const ResamplerDesign& Design() const { return design_; }
     const clFftConvolver& Convolver() const { return convolver_; }
+    // Frames of silence the final call appends to flush the filters.
+    std::uint32_t FlushFrames() const { return flushFrames_; }
 
   private:
     // Channels that share one FFT block: two as a complex pair, or one alone.
@@ -90,6 +98,7 @@ class clResampler {
     std::size_t MostFramesPerStep() const;
     std::size_t FoldedStreamLength() const;
     void PrepareBuffers();
+    std::uint32_t FramesToFlush() const;
     void Align();
     StepCursor Cursor() const;
     void SetCursor(const StepCursor& cursor);
@@ -158,7 +167,8 @@ class clResampler {
     std::int32_t targetRate_ = 0;
     int channels_ = 0;
     int bytesPerSample_ = 0;
-    bool ready_ = false;  // a design is prepared
+    bool ready_ = false;             // a design is prepared
+    std::uint32_t flushFrames_ = 0;  // silence the final call appends
 
     ResidueTable residues_;         // down: the decimation filter as it reads the phase results
     std::size_t inputHistory_ = 0;  // down: frames of input the long filter reaches back over

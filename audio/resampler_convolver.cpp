@@ -2,14 +2,11 @@
 
 #include "audio/real_fft.h"
 
-void clFftConvolver::Prepare(const std::vector<double>& filter) {
-    size_ = static_cast<int>(filter.size());
-    spectrum_ = filter;
-    realWork_.assign(RealFftWorkAreaSize(size_), 0);
-    realTable_.assign(RealFftTableSize(size_), 0.0);
-    RealFft(size_, 1, spectrum_.data(), realWork_.data(), realTable_.data());
-}
-
-void clFftConvolver::Release() {
-    *this = clFftConvolver{};
+std::vector<double> clFftConvolver::Spectrum(const std::vector<double>& filter) const {
+    std::vector<double> spectrum = filter;
+    spectrum.resize(static_cast<std::size_t>(size_), 0.0);
+    std::vector<int> work(RealFftWorkAreaSize(size_), 0);
+    std::vector<double> table(RealFftTableSize(size_), 0.0);
+    RealFft(size_, 1, spectrum.data(), work.data(), table.data());
+    return spectrum;
 }

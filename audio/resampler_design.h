@@ -9,7 +9,6 @@
 // stages are indexed [phase * taps + tap]. The "step" tables count samples of the interleaved
 // history for up-sampling and frames of the decimation input for down-sampling.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,17 +18,14 @@ inline constexpr double kResamplerLengthFactor = (kResamplerAttenuationDb - 7.95
 // Transition width the long stage must stay below.
 inline constexpr double kResamplerMaxTransitionHz = 100.0;
 
-using FactorialTable = std::array<double, 16>;  // k! for k = 0..15
-
-FactorialTable MakeFactorials();
 double KaiserBeta(double attenuationDb);
-// Modified Bessel function of order 0 from the first 16 terms of its series.
-double BesselI0(double x, const FactorialTable& factorials);
+// Modified Bessel function of order 0 to full double precision: its power series, summed until
+// a term no longer changes the sum.
+double BesselI0(double x);
 
 // Coefficients h(-(L-1)/2) .. h((L-1)/2) of a low-pass of odd length L at `rate` with cut-off
 // `cutoff`, scaled by `gain`.
-std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double gain, double beta,
-                                  const FactorialTable& factorials);
+std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double gain, double beta);
 
 struct PolyphaseTable {
     int phases = 0;

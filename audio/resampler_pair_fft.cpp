@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 // Radix-4 decimation in frequency on split arrays, four points per vector, so a complex
 // product is four vector operations and no shuffles. Odd powers of two open with one radix-2
@@ -266,10 +268,36 @@ void clPairFft::Prepare(std::size_t points) {
     radix3_ = points % 3 == 0;
     block_ = radix3_ ? points / 3 : points;
     radix2First_ = Log2(block_) % 2 != 0;
-    twiddles_.assign(Log2(block_) + 1, {});
+    tables_ = SharedTables(points);
+}
+
+// A converter host sets up a conversion per file, and the factors' sines and cosines, one pair
+// per point, took a good part of each setup; the handful of sizes the converter uses are kept.
+std::shared_ptr<const clPairFft::Tables> clPairFft::SharedTables(std::size_t points) {
+    constexpr std::size_t kMostSizes = 8;
+    static std::mutex mutex;
+    static std::vector<std::pair<std::size_t, std::shared_ptr<const Tables>>> kept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [size, tables] : kept) {
+            if (size == points) return tables;
+        }
+    }
+    std::shared_ptr<const Tables> made = MakeTables(points);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (kept.size() == kMostSizes) kept.erase(kept.begin());
+    kept.emplace_back(points, made);
+    return made;
+}
+
+std::shared_ptr<const clPairFft::Tables> clPairFft::MakeTables(std::size_t points) {
+    auto tables = std::make_shared<Tables>();
+    const bool radix3 = points % 3 == 0;
+    const std::size_t block = radix3 ? points / 3 : points;
+    tables->twiddles.assign(Log2(block) + 1, {});
     // For each power p of the table: real parts, then imaginary parts of e^(-2 pi i p j / length).
     auto fill = [&](std::size_t length, std::size_t count, std::size_t powers) {
-        AlignedDoubles& table = twiddles_[Log2(length)];
+        AlignedDoubles& table = tables->twiddles[Log2(length)];
         table.resize(2 * count * powers);
         for (std::size_t p = 1; p <= powers; ++p) {
             double* part = table.data() + 2 * count * (p - 1);
@@ -281,29 +309,29 @@ void clPairFft::Prepare(std::size_t points) {
             }
         }
     };
-    std::size_t length = block_;
-    if (radix2First_) {
-        fill(block_, block_ / 2, 1);
+    std::size_t length = block;
+    if (Log2(block) % 2 != 0) {
+        fill(block, block / 2, 1);
         length /= 2;
     }
     for (; length >= 16; length /= 4)
         fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
-    radix3Twiddles_.clear();
-    if (!radix3_) return;
-    radix3Twiddles_.resize(4 * block_);
+    if (!radix3) return tables;
+    tables->radix3Twiddles.resize(4 * block);
     for (std::size_t p = 1; p <= 2; ++p) {
-        double* part = radix3Twiddles_.data() + 2 * block_ * (p - 1);
-        for (std::size_t j = 0; j < block_; ++j) {
+        double* part = tables->radix3Twiddles.data() + 2 * block * (p - 1);
+        for (std::size_t j = 0; j < block; ++j) {
             const double angle =
                 2.0 * std::numbers::pi * static_cast<double>(p * j) / static_cast<double>(points);
             part[j] = std::cos(angle);
-            part[block_ + j] = -std::sin(angle);
+            part[block + j] = -std::sin(angle);
         }
     }
+    return tables;
 }
 
 const double* clPairFft::Twiddles(std::size_t length) const {
-    return twiddles_[Log2(length)].data();
+    return tables_->twiddles[Log2(length)].data();
 }
 
 // After the opening pass over everything, the passes of one block run before the next block's:
@@ -340,7 +368,7 @@ template <bool kHalfZero>
         RunForward<kHalfZero>(re, im);
         return;
     }
-    Radix3Forward<kHalfZero>(re, im, block_, radix3Twiddles_.data());
+    Radix3Forward<kHalfZero>(re, im, block_, tables_->radix3Twiddles.data());
     for (std::size_t start = 0; start < points_; start += block_)
         RunForward<false>(re + start, im + start);
 }
@@ -350,7 +378,7 @@ template <bool kProduct>
                                                             double* outIm) const {
     for (std::size_t start = 0; start < points_; start += block_)
         RunInverse<kProduct>(products, start, outRe + start, outIm + start);
-    if (radix3_) Radix3Inverse(outRe, outIm, block_, radix3Twiddles_.data());
+    if (radix3_) Radix3Inverse(outRe, outIm, block_, tables_->radix3Twiddles.data());
 }
 
 MP3_VECTOR_CLONES

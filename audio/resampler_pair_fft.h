@@ -10,6 +10,7 @@
 // times those.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "audio/cache_line_storage.h"
@@ -58,10 +59,17 @@ class clPairFft {
     // j < length / 2 for the radix-2 pass that opens odd powers of two: real parts, then imaginary.
     const double* Twiddles(std::size_t length) const;
 
+    // The factors of one size, made once per process and shared: never changed once made.
+    struct Tables {
+        std::vector<AlignedDoubles> twiddles;  // indexed by log2 of the pass length
+        AlignedDoubles radix3Twiddles;         // w^j, then w^2j, for the radix-3 pass
+    };
+    static std::shared_ptr<const Tables> SharedTables(std::size_t points);
+    static std::shared_ptr<const Tables> MakeTables(std::size_t points);
+
     std::size_t points_ = 0;
     std::size_t block_ = 0;  // the power-of-two transform's size: all points, or a third
     bool radix3_ = false;
     bool radix2First_ = false;
-    std::vector<AlignedDoubles> twiddles_;  // indexed by log2 of the pass length
-    AlignedDoubles radix3Twiddles_;         // w^j, then w^2j, for the radix-3 pass
+    std::shared_ptr<const Tables> tables_;
 };

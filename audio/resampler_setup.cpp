@@ -1,11 +1,24 @@
 #include "audio/resampler.h"
 
+#include "audio/vector_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr std::size_t kPlanePadding = 40;  // doubles: five cache lines
+
+// The full convolution of two filters, a row of the long one's products at a time: done one
+// product at a time, it was a good part of a whole-factor setup. Each sum takes its products in
+// the same order, so the values are the same.
+std::vector<double> Convolution(const std::vector<double>& shorter,
+                                const std::vector<double>& longer) {
+    std::vector<double> out(shorter.size() + longer.size() - 1, 0.0);
+    for (std::size_t k = 0; k < shorter.size(); ++k)
+        vector_kernels::AddScaled(out.data() + k, longer.data(), shorter[k], longer.size());
+    return out;
+}
 
 }  // namespace
 
@@ -19,15 +32,29 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
     bytesPerSample_ = record.wBitsPerSample / 8;
     if (inputRate_ == outputRate_) return true;
     if (bytesPerSample_ == 0 || channels_ == 0) return false;
+    for (const std::int32_t rate : {inputRate_, outputRate_}) {
+        if (rate < kLowestRate || rate > kHighestRate) return false;
+    }
     if (!DesignResampler(inputRate_, outputRate_, channels_, design_)) {
         design_ = ResamplerDesign{};
         return false;
     }
-    convolver_.Prepare(design_.fftFilter);
+    convolver_.Prepare(design_.fftSize);
     PrepareEngine();
     PrepareBuffers();
+    flushFrames_ = FramesToFlush();
     ready_ = true;
     return true;
+}
+
+// The silence must reach past both filters' delay, or the last input frames never come out;
+// the taps and a few frames more cover the steps' rounding and the short filter's own reach.
+// More silence changes no output frame (the stream is cut at its exact length) but costs a
+// conversion of it: 16384 frames are two seconds at 8 kHz, most of a short file's time.
+std::uint32_t clResampler::FramesToFlush() const {
+    const double delay = std::ceil(design_.delayFrames * inputRate_ / outputRate_);
+    return static_cast<std::uint32_t>(delay) + static_cast<std::uint32_t>(design_.polyphase.taps) +
+           64;
 }
 
 // The long filter runs at 1 / O of its rate. The design's filter carries the real transform's
@@ -53,11 +80,7 @@ void clResampler::PrepareEngine() {
             shortFilter_[k] =
                 table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
         }
-        taps.assign(shortFilter_.size() + longFilter_.size() - 1, 0.0);
-        for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
-            for (std::size_t j = 0; j < longFilter_.size(); ++j)
-                taps[k + j] += shortFilter_[k] * longFilter_[j];
-        }
+        taps = Convolution(shortFilter_, longFilter_);
     }
     foldedLength_ = folded_ ? taps.size() : 0;
     if (!design_.up) {
@@ -189,8 +212,12 @@ void clResampler::PrepareBuffers() {
         scratch_.assign((size / (2 * o) + 1) * channels, 0.0);
         historyFrames_ = (design_.polyphaseLength / 2) / (design_.rate1 / inputRate_) + 1;
     } else {
-        const double frames = static_cast<double>(half) * inputRate_ / outputRate_ + 1.0;
-        scratch_.assign(static_cast<std::size_t>(frames * static_cast<double>(channels)), 0.0);
+        // A step decimates its N/2 + 1 positions at R1 to Fout: one output per R1 / Fout of them,
+        // and one more where the positions' rounding falls that way.
+        const std::size_t frames = (half + 1) * static_cast<std::size_t>(outputRate_) /
+                                       static_cast<std::size_t>(design_.rate1) +
+                                   2;
+        scratch_.assign(frames * channels, 0.0);
     }
     Align();
 }
@@ -260,6 +287,7 @@ void clResampler::Reset() {
     inputRate_ = outputRate_ = targetRate_ = 0;
     channels_ = bytesPerSample_ = 0;
     ready_ = false;
+    flushFrames_ = 0;
     startup_ = true;
     remainingDelay_ = 0;
     end_ = failed_ = false;

@@ -6,13 +6,7 @@
 #include "audio/resampler.h"
 #include "audio/resampler_kernels.h"
 #include "audio/sample_accessor.h"
-
-namespace {
-
-// Frames of silence the final call appends to push the filter tails out.
-constexpr std::uint32_t kFlushFrames = 16384;
-
-}  // namespace
+#include "audio/vector_kernels.h"
 
 bool clResampler::Process(clAudioBuffer& source, bool final) {
     totalInputBytes_ += source.Valid();
@@ -25,7 +19,7 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     clWaveFormat format = source.Format();
     format.SetRate(static_cast<std::uint32_t>(outputRate_));
     const std::int64_t estimate =
-        (static_cast<std::int64_t>(source.Valid() / frameBytes) + kFlushFrames) * outputRate_ /
+        (static_cast<std::int64_t>(source.Valid() / frameBytes) + flushFrames_) * outputRate_ /
         inputRate_;
     const std::uint64_t outputBytes =
         static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
@@ -51,8 +45,8 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
     if (final) {
         clAudioBuffer silence;
         silence.Format() = source.Format();
-        ok = silence.Resize(kFlushFrames * frameBytes, ResizeOptions::Clear);
-        silence.SetValid(ok ? kFlushFrames * frameBytes : 0);
+        ok = silence.Resize(flushFrames_ * frameBytes, ResizeOptions::Clear);
+        silence.SetValid(ok ? flushFrames_ * frameBytes : 0);
         queue_.Append(silence);
     }
     while (ok) {
@@ -79,7 +73,7 @@ bool clResampler::StreamQueued(clAudioBuffer& source, bool final) {
 void clResampler::StreamDown(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     queue_.Append(source, true);
-    std::size_t silence = final ? kFlushFrames : 0;
+    std::size_t silence = final ? flushFrames_ : 0;
     while (!failed_) {
         const std::size_t room = BatchFrames() - staged_;
         const std::size_t queued = std::min<std::size_t>(room, queue_.Available() / frameBytes);
@@ -420,6 +414,7 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
     const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
     const std::size_t channels = static_cast<std::size_t>(channels_);
     std::vector<double> before(static_cast<std::size_t>(centre));
+    std::vector<double> share(static_cast<std::size_t>(taps - 1));
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
@@ -433,16 +428,20 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
                 }
                 before[static_cast<std::size_t>(t + centre)] = sum;
             }
-            // Step output m sits at stream position m + C.
+            // Step output m sits at stream position m + C. Its share sums over t from
+            // max(-C, m - taps + 1) up, added t by t across all m at once.
+            std::fill(share.begin(), share.end(), 0.0);
+            for (std::int64_t t = -centre; t < 0; ++t) {
+                const std::size_t outputs =
+                    static_cast<std::size_t>(std::min(taps - 1, t + taps));
+                vector_kernels::AddScaled(share.data(),
+                                          longFilter_.data() + static_cast<std::size_t>(-t),
+                                          before[static_cast<std::size_t>(t + centre)], outputs);
+            }
             double* stream = lane.carry.data() + k;
             const std::size_t width = static_cast<std::size_t>(lane.width);
-            for (std::int64_t m = 0; m < taps - 1; ++m) {
-                double sum = 0.0;
-                for (std::int64_t t = std::max(-centre, m - taps + 1); t < 0; ++t)
-                    sum += longFilter_[static_cast<std::size_t>(m - t)] *
-                           before[static_cast<std::size_t>(t + centre)];
-                stream[static_cast<std::size_t>(m + centre) * width] -= sum;
-            }
+            for (std::size_t m = 0; m < share.size(); ++m)
+                stream[(m + static_cast<std::size_t>(centre)) * width] -= share[m];
         }
     }
 }

@@ -7,6 +7,7 @@
 // the baseline would be called from the AVX2 clone with the other vector convention; because no
 // vector crosses a call that is not inlined, the ABI note of the compiler does not apply (and is
 // silenced for the including file).
+#include <cstddef>
 #include <cstring>
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -31,6 +32,20 @@ template <typename Vector>
 }
 [[gnu::always_inline]] inline void Store(double* p, Double4 v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// to[j] += factor x from[j] for j < count, two at a time. Each element gets one product and one
+// sum, rounded as one at a time would round them: callers may rely on the same values.
+[[gnu::always_inline]] inline void AddScaled(double* to, const double* from, double factor,
+                                             std::size_t count) {
+    const Double2 scale = {factor, factor};
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        Double2 sum = LoadVector<Double2>(to + j);
+        sum += scale * LoadVector<Double2>(from + j);
+        std::memcpy(to + j, &sum, sizeof sum);
+    }
+    for (; j < count; ++j) to[j] += factor * from[j];
 }
 
 }  // namespace vector_kernels

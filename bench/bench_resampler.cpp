@@ -1,9 +1,14 @@
 // The rate converter and its FFT against libsoxr, libsamplerate and FFTW, on the same data in
-// the same run, single-threaded. Ends with one line per comparison, read by scripts:
+// the same run, single-threaded, stereo float64. Ends with one line per comparison, read by
+// scripts, and the worst ratio against each peer:
 //   ratio 44100->48000 soxr_vhq_tb 0.93     (our time / the peer's, medians of the repetitions)
+//   ratio file3s:44100->48000 soxr_vhq 0.60 (a 3-second file, set-up and teardown included)
 //   ratio fft32768 fftw 1.40
-// Options: --seconds=S shortens the 60 s test signal for a quick look; Google Benchmark's own
-// options (--benchmark_filter=...) work as usual.
+//   worst soxr_vhq_tb 0.97 96000->44100
+// Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
+// the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
+// --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
+// Benchmark's own options (--benchmark_filter=...) work as usual.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -37,25 +42,31 @@ struct RatePair {
     std::string Name() const { return std::to_string(fin) + "->" + std::to_string(fout); }
 };
 
-const RatePair kPairs[] = {
+const RatePair kMainPairs[] = {
     {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+const int kRates[] = {8000,  11025, 12000, 16000, 22050,  24000, 32000,
+                      44100, 48000, 88200, 96000, 176400, 192000};
+constexpr double kFileSeconds = 3.0;
 const int kFftSizes[] = {32768, 65536, 131072};
 constexpr int kChannels = 2;
 constexpr std::size_t kBlockFrames = 8192;  // what a host typically hands over per call
 
 double gSeconds = 60.0;
+bool gMatrix = false;
+std::vector<RatePair> gPairs;                       // the pairs of this run's mode
 std::map<std::string, std::vector<double>> gTimes;  // "pair engine" -> seconds per repetition
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Music-like test material: a few tones across the band over quiet noise, stereo.
-const std::vector<double>& Signal(int rate) {
-    static std::map<int, std::vector<double>> cache;
-    std::vector<double>& signal = cache[rate];
+// Music-like test material: a few tones across the band over quiet noise, stereo; the whole
+// signal, or its first kFileSeconds as a short file.
+const std::vector<double>& Signal(int rate, bool file = false) {
+    static std::map<std::pair<int, bool>, std::vector<double>> cache;
+    std::vector<double>& signal = cache[{rate, file}];
     if (signal.empty()) {
-        const std::size_t frames = static_cast<std::size_t>(gSeconds * rate);
+        const std::size_t frames = static_cast<std::size_t>((file ? kFileSeconds : gSeconds) * rate);
         signal.resize(frames * kChannels);
         std::mt19937 generator(rate);
         std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
@@ -82,8 +93,8 @@ const std::vector<float>& SignalAsFloat(int rate) {
     return signal;
 }
 
-std::size_t RunOurs(const RatePair& pair) {
-    const std::vector<double>& in = Signal(pair.fin);
+std::size_t RunOurs(const RatePair& pair, bool file) {
+    const std::vector<double>& in = Signal(pair.fin, file);
     clWaveFormat format;
     format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0,
                                 0, 64, 0});
@@ -102,12 +113,15 @@ std::size_t RunOurs(const RatePair& pair) {
     return produced;
 }
 
-std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand) {
-    const std::vector<double>& in = Signal(pair.fin);
+std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
+    const std::vector<double>& in = Signal(pair.fin, file);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    // soxr takes no band narrower than 0.2 % of the Nyquist frequency (176 Hz at 176.4 kHz):
+    // there it runs at its narrowest.
     if (ourTransitionBand)
-        quality.passband_end = 1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0);
+        quality.passband_end =
+            std::min(1.0 - 100.0 / (std::min(pair.fin, pair.fout) / 2.0), 0.998);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     const std::unique_ptr<soxr, decltype(&soxr_delete)> resampler(
@@ -176,7 +190,13 @@ const char* EngineName(Engine engine) {
     return "";
 }
 
-void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
+std::string Label(const RatePair& pair, bool file) {
+    return (file ? "file3s:" : "") + pair.Name();
+}
+
+// file: a 3-second file, the converter set up and torn down with it, as a converter host does
+// for each file it converts.
+void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, bool file) {
     std::size_t produced = 0;
     for (auto _ : state) {
         // Processor time, not wall time: the machines these run on are shared, and time spent
@@ -184,13 +204,13 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
         const std::clock_t start = std::clock();
         switch (engine) {
             case Engine::Ours:
-                produced = RunOurs(pair);
+                produced = RunOurs(pair, file);
                 break;
             case Engine::SoxrVhq:
-                produced = RunSoxr(pair, false);
+                produced = RunSoxr(pair, false, file);
                 break;
             case Engine::SoxrVhqOurBand:
-                produced = RunSoxr(pair, true);
+                produced = RunSoxr(pair, true, file);
                 break;
             case Engine::SamplerateBest:
                 produced = RunSamplerate(pair);
@@ -198,7 +218,8 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine) {
         }
         const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
-        gTimes[pair.Name() + " " + EngineName(engine)].push_back(elapsed);
+        // A failed run's time says nothing: it gets no ratio.
+        if (produced != 0) gTimes[Label(pair, file) + " " + EngineName(engine)].push_back(elapsed);
         benchmark::DoNotOptimize(produced);
     }
     if (produced == 0) state.SkipWithError("conversion failed");
@@ -249,19 +270,38 @@ double Median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
+void RegisterConversion(const RatePair& pair, Engine engine, bool file, int repetitions) {
+    const std::string name =
+        std::string(file ? "file3s/" : "convert/") + pair.Name() + "/" + EngineName(engine);
+    benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine, file)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll() {
-    for (const RatePair& pair : kPairs) {
+    if (gMatrix) {
+        for (int fin : kRates) {
+            for (int fout : kRates) {
+                if (fin != fout) gPairs.push_back(RatePair{fin, fout});
+            }
+        }
+    } else {
+        gPairs.assign(std::begin(kMainPairs), std::end(kMainPairs));
+    }
+    for (const RatePair& pair : gPairs) {
         SignalAsFloat(pair.fin);  // made now, outside every timing
+        Signal(pair.fin, true);
         for (Engine engine :
              {Engine::Ours, Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
-            const std::string name = "convert/" + pair.Name() + "/" + EngineName(engine);
-            benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine)
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(engine == Engine::SamplerateBest ? 3 : 7)
-                ->Unit(benchmark::kMillisecond);
+            const bool slow = engine == Engine::SamplerateBest;
+            RegisterConversion(pair, engine, false, gMatrix || slow ? 3 : 7);
+            // A short file costs libsamplerate no set-up to speak of: no line of its own.
+            if (!gMatrix && !slow) RegisterConversion(pair, engine, true, 15);
         }
     }
+    if (gMatrix) return;
     for (int n : kFftSizes) {
         for (bool ours : {true, false}) {
             const std::string name = "fft/" + std::to_string(n) + (ours ? "/ours" : "/fftw");
@@ -274,24 +314,40 @@ void RegisterAll() {
     }
 }
 
+struct Worst {
+    double ratio = 0.0;
+    std::string label;
+};
+
 void PrintRatio(const std::string& label, const std::string& ours, const std::string& peer,
-                const char* peerName) {
+                const char* peerName, Worst* worst = nullptr) {
     const auto a = gTimes.find(ours), b = gTimes.find(peer);
     if (a == gTimes.end() || b == gTimes.end()) return;
-    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName,
-                Median(a->second) / Median(b->second));
+    const double ratio = Median(a->second) / Median(b->second);
+    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName, ratio);
+    if (worst != nullptr && ratio > worst->ratio) *worst = Worst{ratio, label};
 }
 
 void PrintRatios() {
-    for (const RatePair& pair : kPairs) {
-        for (Engine peer : {Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
-            PrintRatio(pair.Name(), pair.Name() + " ours", pair.Name() + " " + EngineName(peer),
-                       EngineName(peer));
+    const Engine peers[] = {Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest};
+    std::map<std::string, Worst> worst;  // per peer, over the conversions of whole signals
+    for (bool file : {false, true}) {
+        for (const RatePair& pair : gPairs) {
+            const std::string label = Label(pair, file);
+            for (Engine peer : peers) {
+                PrintRatio(label, label + " ours", label + " " + EngineName(peer),
+                           EngineName(peer), file ? nullptr : &worst[EngineName(peer)]);
+            }
         }
     }
     for (int n : kFftSizes) {
         const std::string label = "fft" + std::to_string(n);
         PrintRatio(label, label + " ours", label + " fftw", "fftw");
+    }
+    for (Engine peer : peers) {
+        const Worst& w = worst[EngineName(peer)];
+        if (!w.label.empty())
+            std::printf("worst %s %.2f %s\n", EngineName(peer), w.ratio, w.label.c_str());
     }
 }
 
@@ -299,13 +355,18 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
     std::vector<char*> arguments;
+    bool secondsGiven = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
             gSeconds = std::max(1.0, std::atof(argv[i] + 10));
+            secondsGiven = true;
+        } else if (std::strcmp(argv[i], "--matrix") == 0) {
+            gMatrix = true;
         } else {
             arguments.push_back(argv[i]);
         }
     }
+    if (gMatrix && !secondsGiven) gSeconds = 3.0;
     // Repetitions of the engines take turns, so that a slow spell of the machine does not land
     // on one engine only.
     std::string interleave = "--benchmark_enable_random_interleaving=true";

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -96,22 +99,74 @@ TEST(KaiserWindow, BetaAndBesselFunctionFollowTheirFormulas) {
     EXPECT_DOUBLE_EQ(KaiserBeta(170.0), 17.775260000000003);
     EXPECT_DOUBLE_EQ(KaiserBeta(21.0), 0.0);
     EXPECT_NEAR(KaiserBeta(40.0), 0.5842 * std::pow(19.0, 0.4) + 0.07886 * 19.0, 1e-15);
-    const FactorialTable factorials = MakeFactorials();
-    EXPECT_DOUBLE_EQ(factorials[15], 1307674368000.0);
-    EXPECT_DOUBLE_EQ(BesselI0(0.0, factorials), 1.0);
-    for (double x : {0.5, 1.0, 3.0, 6.0})
-        EXPECT_NEAR(BesselI0(x, factorials), std::cyl_bessel_i(0.0, x), 1e-12 * x * x);
+    EXPECT_EQ(BesselI0(0.0), 1.0);
+}
+
+// The window's I0 against its series summed in extended precision, up to and past the window's
+// own beta: the design's 170 dB need all but the last few digits (a few units in the last
+// place are the rounding of the terms' products).
+TEST(KaiserWindow, BesselFunctionHasFullDoublePrecision) {
+    for (double x : {1e-3, 0.5, 1.0, 3.0, 6.0, 10.0, 12.5, 17.775260000000003, 25.0, 40.0}) {
+        long double sum = 1.0L, term = 1.0L;
+        const long double quarter = static_cast<long double>(x) * x / 4.0L;
+        for (int k = 1; k < 400; ++k) {
+            term *= quarter / (static_cast<long double>(k) * k);
+            sum += term;
+        }
+        const double exact = static_cast<double>(sum);
+        EXPECT_NEAR(BesselI0(x), exact, 2e-15 * exact) << "x = " << x;
+    }
 }
 
 TEST(KaiserWindow, LowPassIsSymmetricWithTheRequestedGain) {
-    const FactorialTable factorials = MakeFactorials();
-    const std::vector<double> h =
-        KaiserLowPass(1595, 7056000.0, 47025.0, 160.0, KaiserBeta(170.0), factorials);
+    const std::vector<double> h = KaiserLowPass(1595, 7056000.0, 47025.0, 160.0, KaiserBeta(170.0));
     ASSERT_EQ(h.size(), 1595u);
     EXPECT_DOUBLE_EQ(h[797], 160.0 * 2.0 * 47025.0 / 7056000.0);
     for (std::size_t i = 0; i < h.size(); ++i) ASSERT_DOUBLE_EQ(h[i], h[h.size() - 1 - i]);
     // The sum is the response at 0 Hz: the gain, since 0 Hz lies deep in the pass band.
     EXPECT_NEAR(std::accumulate(h.begin(), h.end(), 0.0), 160.0, 1e-6);
+}
+
+// |H(f)| / gain of a filter from index 0 at `rate`, in dB.
+double ResponseDb(const std::vector<double>& h, double rate, double frequency, double gain) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate;
+        re += h[i] * std::cos(phase);
+        im -= h[i] * std::sin(phase);
+    }
+    return 20.0 * std::log10(std::hypot(re, im) / gain);
+}
+
+// The designed 170 dB hold at the very edge of the band: the long filter at the output's Nyquist
+// frequency, and the interpolation filter flat over its whole pass band. A window whose I0 is a
+// few digits off reaches neither.
+TEST(KaiserWindow, FiltersMeetTheDesignAtTheBandEdges) {
+    ResamplerDesign down;
+    ASSERT_TRUE(DesignResampler(48000, 44100, 2, down));
+    std::vector<double> longFilter(down.fftFilter.begin(),
+                                   down.fftFilter.begin() + down.fftLength);
+    for (double& tap : longFilter) tap *= down.fftSize / 2.0;
+    const double gain = static_cast<double>(down.rate1) / 48000.0;
+    const double nyquistDb = ResponseDb(longFilter, static_cast<double>(down.rate1), 22050.0, gain);
+    std::printf("48000 -> 44100: long filter at 22050 Hz %.1f dB\n", nyquistDb);
+    EXPECT_LT(nyquistDb, -160.0);
+
+    ResamplerDesign up;
+    ASSERT_TRUE(DesignResampler(8000, 44100, 2, up));
+    const PolyphaseTable& table = up.polyphase;
+    std::vector<double> shortFilter(static_cast<std::size_t>(up.polyphaseLength));
+    for (std::size_t k = 0; k < shortFilter.size(); ++k)
+        shortFilter[k] = table.At(static_cast<int>(k % table.phases),
+                                  static_cast<int>(k / table.phases));
+    double worstDb = 0.0;
+    for (double frequency = 0.0; frequency <= 4000.0; frequency += 50.0) {
+        const double db = ResponseDb(shortFilter, static_cast<double>(up.rate1), frequency,
+                                     static_cast<double>(table.phases));
+        worstDb = std::max(worstDb, std::abs(db));
+    }
+    std::printf("8000 -> 44100: interpolation pass band within %.2e dB\n", worstDb);
+    EXPECT_LT(worstDb, 1e-7);
 }
 
 TEST(PolyphaseTable, PlacesCoefficientsByPhaseAndLeavesUnreachedCellsZero) {

@@ -55,7 +55,7 @@ TEST(ResamplerFailure, AFailedCallKeepsItsOwnCopyOfTheCallersBytes) {
         ASSERT_TRUE(block.Assign(callers.data(), static_cast<std::uint32_t>(callers.size() * 8),
                                  format, true));
         cache_line_blocks::ReleaseKept();  // a kept block would be taken instead of a new one
-        gFailingSize = 16384 * 16;         // the final call's silence, stereo float64
+        gFailingSize = resampler.FlushFrames() * 16;  // the final call's silence, stereo float64
         EXPECT_FALSE(resampler.Process(block, true));
         gFailingSize = 0;
     }

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <vector>
 
+#include "audio/real_fft.h"
 #include "audio/resampler_design.h"
 #include "audio/resampler_test_support.h"
 
-// Measured rejection and SNR of the converter on 64-bit float signals, where the sample format
-// adds no noise of its own: a 170 dB design must show it here.
+// The converter measured as a user of a rate converter measures one, on 64-bit float signals
+// where the sample format adds no noise of its own:
+// - spurious tones over the whole stop band, from its very edge: down-sampling, tones from the
+//   output's Nyquist frequency up to the input's must vanish; up-sampling, the images of pass-band
+//   tones up to the input's Nyquist frequency must;
+// - the spectrum through a window whose side lobes lie far below the levels measured;
+// - the signal-to-noise ratio against the ideal sine at the output rate, not one fitted to it.
 
 namespace {
 
@@ -21,140 +26,175 @@ struct Pair {
     int fin, fout;
 };
 
-const Pair kPairs[] = {
-    {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+// Spread over the chain's rates, both directions, every oversampling factor.
+const Pair kPairs[] = {{8000, 44100},  {11025, 48000}, {44100, 48000}, {22050, 44100},
+                       {32000, 44100}, {24000, 176400}, {88200, 96000}, {48000, 44100},
+                       {96000, 44100}, {44100, 32000}, {192000, 48000}, {176400, 11025},
+                       {22050, 16000}};
 
-constexpr double kSeconds = 1.0;
+#if defined(__SANITIZE_ADDRESS__)
+// Instrumented, each conversion takes tens of times longer; the band edges still run.
+constexpr bool kEveryTone = false;
+#else
+constexpr bool kEveryTone = true;
+#endif
 
-// The measurement skips the switch-on and switch-off of the tone: half the long filter's span
-// (0.11 s at most rates, 0.19 s when the long stage runs at 44.1 kHz) plus a margin.
-double EdgeSeconds(int fin, int fout) {
+constexpr double kLimitDb = -160.0;
+// Kaiser window of beta 27: side lobes near -250 dB, a main lobe of about 9 bins either side.
+constexpr double kWindowBeta = 27.0;
+constexpr std::size_t kMainLobeBins = 12;
+
+// The filters' switch-on and switch-off at both ends of a tone: half the long filter's span and
+// the short filter's, with a margin.
+double EdgeSeconds(const Pair& p) {
     ResamplerDesign design;
-    if (!DesignResampler(fin, fout, 1, design)) return 0.0;
-    const double rate = static_cast<double>(design.up ? design.rate2 : design.rate1);
-    return 0.5 * design.fftLength / rate + 0.05;
+    if (!DesignResampler(p.fin, p.fout, 1, design)) return 0.0;
+    const double longRate = static_cast<double>(design.up ? design.rate2 : design.rate1);
+    return 0.5 * design.fftLength / longRate +
+           0.5 * design.polyphaseLength / static_cast<double>(design.up ? design.rate1 : design.rate2) +
+           0.02;
 }
 
-std::vector<double> Tone(int rate, double frequency) {
-    std::vector<double> signal(static_cast<std::size_t>(kSeconds * rate));
-    for (std::size_t i = 0; i < signal.size(); ++i)
-        signal[i] = std::sin(2.0 * std::numbers::pi * frequency * i / rate);
-    return signal;
+// Output samples the spectrum is taken over: a power of two, a fifth of a second or more.
+std::size_t AnalysisLength(int rate) {
+    std::size_t length = 1;
+    while (static_cast<double>(length) < 0.2 * rate) length *= 2;
+    return length;
 }
 
-// Least-squares fit of sin and cos at each frequency over the middle of the output (the first
-// output frame is time 0); returns (sin, cos) amplitudes per frequency and the residual.
-struct Fit {
-    std::vector<double> sine, cosine;
-    double signalPower = 0, residualPower = 0, residualPeak = 0;
+struct Converted {
+    std::vector<double> output;
+    std::size_t begin = 0;  // first output sample past the switch-on
 };
 
-Fit FitTones(const std::vector<double>& y, int rate, double edgeSeconds,
-             const std::vector<double>& frequencies) {
-    const std::size_t begin = static_cast<std::size_t>(edgeSeconds * rate);
-    const std::size_t end = y.size() - begin;
-    const std::size_t k = 2 * frequencies.size();
-    auto basis = [&](std::size_t j, std::size_t n) {
-        const double phase =
-            2.0 * std::numbers::pi * frequencies[j / 2] * static_cast<double>(n) / rate;
-        return j % 2 == 0 ? std::sin(phase) : std::cos(phase);
-    };
-    std::vector<double> normal(k * (k + 1), 0.0);
-    for (std::size_t n = begin; n < end; ++n) {
-        for (std::size_t a = 0; a < k; ++a) {
-            const double ba = basis(a, n);
-            for (std::size_t b = 0; b < k; ++b) normal[a * (k + 1) + b] += ba * basis(b, n);
-            normal[a * (k + 1) + k] += ba * y[n];
-        }
+// A full-scale tone long enough for the analysis between the two edges, converted in one block;
+// stereo, the same tone in both channels, which travel the converter together.
+Converted ConvertTone(const Pair& p, double frequency, int channels = 1) {
+    const double edge = EdgeSeconds(p);
+    const double seconds = 2.0 * edge + static_cast<double>(AnalysisLength(p.fout)) / p.fout + 0.01;
+    const std::size_t c = static_cast<std::size_t>(channels);
+    std::vector<double> tone(static_cast<std::size_t>(seconds * p.fin) * c);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] =
+            std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i / c) / p.fin);
     }
-    for (std::size_t col = 0; col < k; ++col) {  // Gauss-Jordan; the basis is well conditioned
-        for (std::size_t row = 0; row < k; ++row) {
-            if (row == col) continue;
-            const double factor = normal[row * (k + 1) + col] / normal[col * (k + 1) + col];
-            for (std::size_t c = col; c <= k; ++c)
-                normal[row * (k + 1) + c] -= factor * normal[col * (k + 1) + c];
-        }
-    }
-    std::vector<double> coefficient(k);
-    for (std::size_t a = 0; a < k; ++a)
-        coefficient[a] = normal[a * (k + 1) + k] / normal[a * (k + 1) + a];
-    Fit fit;
-    for (std::size_t j = 0; j < frequencies.size(); ++j) {
-        fit.sine.push_back(coefficient[2 * j]);
-        fit.cosine.push_back(coefficient[2 * j + 1]);
-    }
-    for (std::size_t n = begin; n < end; ++n) {
-        double model = 0;
-        for (std::size_t a = 0; a < k; ++a) model += coefficient[a] * basis(a, n);
-        fit.signalPower += model * model;
-        fit.residualPower += (y[n] - model) * (y[n] - model);
-        fit.residualPeak = std::max(fit.residualPeak, std::abs(y[n] - model));
-    }
-    return fit;
+    Converted converted;
+    converted.output = ConvertDoubles(p.fin, p.fout, channels, tone);
+    converted.begin = static_cast<std::size_t>(edge * p.fout);
+    return converted;
 }
 
 double Db(double amplitude) {
     return 20.0 * std::log10(std::max(amplitude, 1e-300));
 }
 
-class ResamplerQuality : public ::testing::TestWithParam<Pair> {};
-
-// A full-scale tone converted alone: whatever comes out besides the tone is the image
-// (up-sampling) or alias (down-sampling) of the stop band.
-TEST_P(ResamplerQuality, StopBandIsBelowMinus160DbFs) {
-    const Pair p = GetParam();
-    double stopBandDb = 0;
-    if (p.fin > p.fout) {
-        // A tone between the two Nyquist frequencies must vanish.
-        const std::vector<double> out =
-            ConvertDoubles(p.fin, p.fout, 1, Tone(p.fin, (p.fin / 2 + p.fout / 2) / 2.0));
-        const Fit fit = FitTones(out, p.fout, EdgeSeconds(p.fin, p.fout), {1000.0});
-        stopBandDb = Db(fit.residualPeak + std::hypot(fit.sine[0], fit.cosine[0]));
-    } else {
-        // The image of a high tone at Fin - f, folded into the output band where it lands.
-        const double tone = 0.9 * p.fin / 2.0;
-        double image = p.fin - tone;
-        if (image > p.fout / 2.0) image = p.fout - image;
-        const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 1, Tone(p.fin, tone));
-        const Fit fit = FitTones(out, p.fout, EdgeSeconds(p.fin, p.fout), {tone, image});
-        stopBandDb = Db(std::hypot(fit.sine[1], fit.cosine[1]));
+// Amplitude spectrum in full-scale units (a full-scale sine on a bin reads 1 there).
+std::vector<double> Spectrum(const Converted& c, std::size_t length) {
+    std::vector<double> data(length);
+    double windowSum = 0.0;
+    const double scale = 1.0 / std::cyl_bessel_i(0.0, kWindowBeta);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = 2.0 * static_cast<double>(i) / static_cast<double>(length - 1) - 1.0;
+        const double w = std::cyl_bessel_i(0.0, kWindowBeta * std::sqrt(std::max(0.0, 1.0 - t * t))) *
+                         scale;
+        windowSum += w;
+        data[i] = c.output[c.begin + i] * w;
     }
-    std::printf("quality %d->%d stop band %.1f dBFS\n", p.fin, p.fout, stopBandDb);
-    EXPECT_LT(stopBandDb, -160.0);
+    const int n = static_cast<int>(length);
+    std::vector<int> work(RealFftWorkAreaSize(n), 0);
+    std::vector<double> table(RealFftTableSize(n));
+    RealFft(n, 1, data.data(), work.data(), table.data());
+    std::vector<double> amplitude(length / 2 + 1);
+    amplitude[0] = std::abs(data[0]) / windowSum;
+    amplitude[length / 2] = std::abs(data[1]) / windowSum;
+    for (std::size_t k = 1; k < length / 2; ++k)
+        amplitude[k] = 2.0 * std::hypot(data[2 * k], data[2 * k + 1]) / windowSum;
+    return amplitude;
 }
 
-// A 1 kHz tone and one near the top of the pass band keep their amplitude and phase (no delay)
-// with at least 150 dB of signal to everything else.
-TEST_P(ResamplerQuality, PassBandTonesKeepAtLeast150DbSnr) {
+// The strongest spectral line of a converted tone; up-sampling leaves out the main lobe around
+// the tone, which belongs there. Down-sampling, the tone itself must be gone too.
+double WorstSpurDb(const Pair& p, double tone) {
+    const bool keepsTone = p.fin < p.fout;
+    const Converted c = ConvertTone(p, tone);
+    const std::size_t length = AnalysisLength(p.fout);
+    if (c.output.size() < c.begin + length) return 0.0;  // too short: fails the check loudly
+    const std::vector<double> amplitude = Spectrum(c, length);
+    const double binHz = static_cast<double>(p.fout) / static_cast<double>(length);
+    double worst = 0.0;
+    for (std::size_t k = 0; k < amplitude.size(); ++k) {
+        if (keepsTone && std::abs(static_cast<double>(k) - tone / binHz) <= kMainLobeBins) continue;
+        worst = std::max(worst, amplitude[k]);
+    }
+    return Db(worst);
+}
+
+std::string Name(const ::testing::TestParamInfo<Pair>& info) {
+    return std::to_string(info.param.fin) + "to" + std::to_string(info.param.fout);
+}
+
+class ResamplerQuality : public ::testing::TestWithParam<Pair> {};
+
+// Down-sampling: a full-scale tone anywhere from the output's Nyquist frequency up to the
+// input's must leave nothing above -160 dBFS. Up-sampling: the images of a tone anywhere in the
+// pass band must stay below it, up to 100 Hz short of the input's Nyquist frequency, where the
+// design's transition band begins; the last 100 Hz are reported, not held to the limit.
+TEST_P(ResamplerQuality, SpuriousTonesFromTheBandEdgeOnStayBelowMinus160DbFs) {
     const Pair p = GetParam();
-    const double top = p.fin < p.fout ? p.fin / 2.0 : p.fout / 2.0 - kResamplerMaxTransitionHz;
-    for (double tone : {1000.0, 0.9 * top}) {
-        const std::vector<double> out = ConvertDoubles(p.fin, p.fout, 2, [&] {
-            const std::vector<double> mono = Tone(p.fin, tone);
-            std::vector<double> stereo(2 * mono.size());
-            for (std::size_t i = 0; i < mono.size(); ++i)
-                stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-            return stereo;
-        }());
-        for (int channel = 0; channel < 2; ++channel) {
-            std::vector<double> y(out.size() / 2);
-            for (std::size_t i = 0; i < y.size(); ++i) y[i] = out[2 * i + channel];
-            const Fit fit = FitTones(y, p.fout, EdgeSeconds(p.fin, p.fout), {tone});
-            const double snr = 10.0 * std::log10(fit.signalPower / fit.residualPower);
+    const double edge = std::min(p.fin, p.fout) / 2.0;
+    std::vector<double> held, reported;
+    if (p.fin > p.fout) {
+        const double span = p.fin / 2.0 - edge;
+        held = {edge, edge + 1.0, edge + 12.0};
+        if (kEveryTone) {
+            for (double part : {0.01, 0.1, 0.3, 0.6, 0.9, 0.999}) held.push_back(edge + part * span);
+        }
+    } else {
+        held = {edge - 100.0};
+        if (kEveryTone) {
+            for (double part : {0.01, 0.2, 0.5, 0.8, 0.95}) held.push_back(part * edge);
+            held.push_back(edge - 200.0);
+            reported = {edge - 50.0, edge - 10.0};
+        }
+    }
+    double worst = -400.0;
+    for (double tone : held) {
+        const double db = WorstSpurDb(p, tone);
+        worst = std::max(worst, db);
+        EXPECT_LE(db, kLimitDb) << "tone at " << tone << " Hz";
+    }
+    std::printf("quality %d->%d worst spurious tone %.1f dBFS\n", p.fin, p.fout, worst);
+    for (double tone : reported) {
+        std::printf("quality %d->%d tone %.0f Hz (transition band): image %.1f dBFS\n", p.fin,
+                    p.fout, tone, WorstSpurDb(p, tone));
+    }
+}
+
+// Tones at 1 kHz and at 0.45 x the lower rate against the ideal sine at the output rate, aligned
+// with the input's first frame: gain, phase and every spurious product count as noise.
+TEST_P(ResamplerQuality, SnrAgainstTheIdealSineIsAtLeast160Db) {
+    const Pair p = GetParam();
+    for (double tone : {1000.0, 0.45 * std::min(p.fin, p.fout)}) {
+        const Converted c = ConvertTone(p, tone, 2);
+        const std::size_t frames = c.output.size() / 2;
+        ASSERT_GT(frames, 2 * c.begin + 1000);
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            double signal = 0.0, noise = 0.0;
+            for (std::size_t n = c.begin; n < frames - c.begin; ++n) {
+                const double ideal =
+                    std::sin(2.0 * std::numbers::pi * tone * static_cast<double>(n) / p.fout);
+                const double error = c.output[2 * n + channel] - ideal;
+                signal += ideal * ideal;
+                noise += error * error;
+            }
+            const double snr = 10.0 * std::log10(signal / std::max(noise, 1e-300));
             if (channel == 0)
                 std::printf("quality %d->%d tone %.0f Hz SNR %.1f dB\n", p.fin, p.fout, tone, snr);
-            EXPECT_GE(snr, 150.0) << tone << " Hz, channel " << channel;
-            EXPECT_NEAR(fit.sine[0], 1.0, 1e-6) << tone << " Hz";
-            EXPECT_NEAR(std::atan2(fit.cosine[0], fit.sine[0]), 0.0, 1e-7)
-                << tone << " Hz: the output is delayed";
+            EXPECT_GE(snr, 160.0) << tone << " Hz, channel " << channel;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MainPairs, ResamplerQuality, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<Pair>& info) {
-                             return std::to_string(info.param.fin) + "to" +
-                                    std::to_string(info.param.fout);
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, ResamplerQuality, ::testing::ValuesIn(kPairs), Name);
 
 }  // namespace
