@@ -182,22 +182,22 @@ TEST_F(Exports, GetAnswersItsKeysCaseSensitively) {
     EXPECT_EQ(trace_.Text(), expectedTrace);
 }
 
-TEST_F(Exports, EstimatedFileSize) {
+// The estimate's own rules are the host-queries tests' table; here, only how the record carries
+// them: the duration in, the size out, both 64 bits with their sign, the settings read and left.
+TEST_F(Exports, EstimatedFileSizeTravelsInTheValueRecord) {
     struct Case {
         const char16_t* settings;
         int64_t milliseconds;
         int64_t bytes;
-    } cases[] = {{u"-V 2", 8, 190},
-                 {u"-V 9", 1, 8},
-                 {u"-b 320", 60000, 2400000},
-                 {u"-b 700 --freeformat", 1000, 48000},
-                 {u"", 0, 0},
+    } cases[] = {{u"-b 320", 60000, 2400000},
+                 {u"-V 2", int64_t{1} << 40, 26113401159680},
                  {u"-V 2", -8, -190},
                  {nullptr, 1000, 20000}};
     for (const auto& c : cases) {
         EncValueRecord value{0, c.milliseconds, 0, c.settings};
         EXPECT_EQ(plugin_.Get(encoder_, u"GetEstimatedFileSize", &value), 1);
         EXPECT_EQ(value.numberOut, c.bytes);
+        EXPECT_EQ(value.numberIn, c.milliseconds);
         EXPECT_EQ(value.text, c.settings);
     }
     EXPECT_EQ(plugin_.Get(encoder_, u"GetEstimatedFileSize", nullptr), 0);
