@@ -1,7 +1,7 @@
 #include "lame/lame_messages.h"
 
 #include <algorithm>
-#include <system_error>
+#include <stdexcept>
 
 #include "foundation/lock.h"
 #include "foundation/utf8.h"
@@ -85,10 +85,12 @@ platform::NativeHandle LameMessages::Open() {
         context->readHandle = platform::kInvalidHandle;
         return platform::kInvalidHandle;
     }
-    stop_.Create();
     try {
+        // Out of descriptors, the event fails as the pipe can: the child goes without messages
+        // rather than the begin failing with its ends, already made, never closed.
+        stop_.Create();
         drain_ = std::thread([context, stop = stop_] { DrainLoop(stop, *context); });
-    } catch (const std::system_error&) {
+    } catch (const std::runtime_error&) {
         platform::CloseHandle(writeEnd);
         return platform::kInvalidHandle;
     }

@@ -84,7 +84,19 @@ int BeginWithSpareDescriptors(const LogPipe& errors, const std::u16string& targe
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The sanitizers' runtime makes a pipe of its own to check that memory can be read, so with the
+// descriptors gone it takes every object for a broken one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+
+// Begin makes the output file empty; only LAME writes to it.
+enum class OutputFile { Absent, Empty, Lames };
+
 TEST(PipeCreation, WithoutDescriptorsForItsPipesBeginFailsWithThePipesLine) {
+    if (kUnderSanitizers) GTEST_SKIP() << "the sanitizers need descriptors of their own";
     const fs::path file = fs::temp_directory_path() / "pipe_creation_test.mp3";
     const std::u16string memory = u"[memory]", named = file.u16string();
     const char16_t* const standardInput = u"Error creating StdIn Pipe  [clEncoder::RunEncoder]\r\n";
@@ -95,20 +107,23 @@ TEST(PipeCreation, WithoutDescriptorsForItsPipesBeginFailsWithThePipesLine) {
         int spare;  // descriptors left free
         int begun;  // what Begin returns
         const char16_t* line;
-        bool emptyFile;  // Begin made the output file, and nothing wrote to it
+        OutputFile file;
     } cases[] = {
-        {memory, 0, 0, standardInput, false},
-        {memory, 1, 0, standardInput, false},
-        {memory, 2, 0, standardOutput, false},
-        {memory, 3, 0, standardOutput, false},
-        {named, 1, 0, standardInput, true},
+        {memory, 0, 0, standardInput, OutputFile::Absent},
+        {memory, 1, 0, standardInput, OutputFile::Absent},
+        {memory, 2, 0, standardOutput, OutputFile::Absent},
+        {memory, 3, 0, standardOutput, OutputFile::Absent},
+        {named, 1, 0, standardInput, OutputFile::Empty},
         // Creating the output file comes first and needs a descriptor of its own.
         {named, 0, 0,
          u"Error unable to open File '/tmp/pipe_creation_test.mp3' for writing.  "
          u"[clEncoder::BeginConversion]\r\n",
-         false},
+         OutputFile::Absent},
+        // Enough for the pipes but not for draining LAME's messages: it converts without them.
+        {named, 4, 1, u"", OutputFile::Lames},
+        {memory, 6, 1, u"", OutputFile::Absent},
         // With enough of them the same steps convert: the limit alone failed the others.
-        {memory, 32, 1, u"", false},
+        {memory, 32, 1, u"", OutputFile::Absent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fs::path(c.target).string() + ", " + std::to_string(c.spare) + " spare");
@@ -116,8 +131,8 @@ TEST(PipeCreation, WithoutDescriptorsForItsPipesBeginFailsWithThePipesLine) {
         LogPipe errors;
         EXPECT_EQ(BeginWithSpareDescriptors(errors, c.target, c.spare), c.begun);
         EXPECT_EQ(errors.Text(), c.line);
-        EXPECT_EQ(fs::exists(file), c.emptyFile);
-        if (c.emptyFile) {
+        EXPECT_EQ(fs::exists(file), c.file != OutputFile::Absent);
+        if (c.file == OutputFile::Empty) {
             EXPECT_EQ(fs::file_size(file), 0u);
         }
     }
