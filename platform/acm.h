@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-struct WaveFormatRecord;
+#include "platform/wave_format.h"
 
 namespace platform {
 
