@@ -18,7 +18,6 @@ NativeHandle OpenFile(const std::string& path, FileAccess access, FileDispositio
 int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count);
 // Writes all count bytes (completing partial writes); false on any failure.
 bool WriteHandle(NativeHandle handle, const void* data, size_t count);
-void CloseHandle(NativeHandle handle);
 bool IsExecutableFile(const std::string& path);
 
 }  // namespace platform

@@ -46,10 +46,6 @@ bool WriteHandle(NativeHandle handle, const void* data, size_t count) {
     return true;
 }
 
-void CloseHandle(NativeHandle handle) {
-    if (IsValidHandle(handle)) ::close(static_cast<int>(handle));
-}
-
 bool IsExecutableFile(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
