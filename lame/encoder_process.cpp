@@ -75,8 +75,8 @@ EncoderProcess::~EncoderProcess() {
     standardInput_.Destroy();
 }
 
-bool EncoderProcess::RunEncoder(const std::string& program,
-                                const std::vector<std::string>& arguments, bool memoryOutput,
+bool EncoderProcess::RunEncoder(const std::u16string& program, const std::u16string& commandLine,
+                                const std::u16string& outputName, bool memoryOutput,
                                 const WideString& priority) {
     writeFailed_ = stalled_ = timedOut_ = judged_ = false;
     endedWell_ = true;
@@ -92,19 +92,22 @@ bool EncoderProcess::RunEncoder(const std::string& program,
     // output, the write end of its output; the parent's copies are closed whether or not the
     // child starts.
     platform::ProcessStart start{
-        program, arguments, standardInput_.ReleaseReadEnd(),
+        program,
+        commandLine,
+        outputName,
+        standardInput_.ReleaseReadEnd(),
         memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle,
         messages_.Open()};
-    const bool started = process_.Start(start);
+    const platform::Status started = process_.Start(start);
     platform::CloseHandle(start.standardInput);
     platform::CloseHandle(start.standardOutput);
     platform::CloseHandle(start.standardError);
-    if (!started) {
+    if (!started.Ok()) {
         messages_.Finish();
         WideString message(u"Error could not start the LAME encoder '");
-        message.Append(WideString::FromNarrow(program.c_str()));
+        message.Append(WideString(std::u16string_view(program)));
         message.Append(u"': ");
-        message.Append(WideString::FromNarrow(process_.StartFailure().c_str()));
+        message.Append(WideString(std::u16string_view(started.message)));
         ReportError(message.Text(), logs_, kRunEncoder);
         return false;
     }
@@ -183,8 +186,8 @@ bool EncoderProcess::AwaitEnd(const char16_t* operation) {
     }
     const platform::ProcessEnd end = process_.End();
     using Kind = platform::ProcessEnd::Kind;
-    endedWell_ = !stalled_ && !timedOut_ &&
-                 !(end.kind == Kind::Exited && end.code != 0) && end.kind != Kind::Signalled;
+    endedWell_ = !stalled_ && !timedOut_ && !(end.kind == Kind::Exited && end.code != 0) &&
+                 end.kind != Kind::Signalled;
     // The messages are complete only once the child has ended.
     messages_.Finish();
     if (!endedWell_) ReportEnd(operation);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "foundation/byte_buffer.h"
 #include "foundation/event.h"
@@ -56,11 +55,12 @@ class EncoderProcess {
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
 
-    // Starts the program with standard input on a new pipe, standard error drained by
-    // LameMessages and, in memory output, standard output on another pipe. Every failure is
-    // reported.
-    bool RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
-                    bool memoryOutput, const WideString& priority);
+    // Starts the program with its command-line text (ending in the output name, when there is
+    // one), standard input on a new pipe, standard error drained by LameMessages and, in memory
+    // output, standard output on another pipe. Every failure is reported.
+    bool RunEncoder(const std::u16string& program, const std::u16string& commandLine,
+                    const std::u16string& outputName, bool memoryOutput,
+                    const WideString& priority);
     bool StartReader();
     // Writes the whole block to the encoder's standard input. Fails when the child has gone or
     // takes nothing for the process wait; a child that stalls so is ended, and the conversion

@@ -3,7 +3,7 @@
 // makes the write fail instead.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "platform/handle.h"
 
@@ -13,11 +13,11 @@ enum class FileAccess { Read, Write };
 enum class FileDisposition { CreateAlways, OpenExisting };
 
 // kInvalidHandle on failure. New files get mode 0666 (less the umask); the handle is not inherited.
-NativeHandle OpenFile(const std::string& path, FileAccess access, FileDisposition disposition);
+NativeHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition disposition);
 // One read of up to count bytes; returns the bytes read, -1 on failure (end of file reads 0).
 int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count);
 // Writes all count bytes (completing partial writes); false on any failure.
 bool WriteHandle(NativeHandle handle, const void* data, size_t count);
-bool IsExecutableFile(const std::string& path);
+bool IsExecutableFile(std::u16string_view path);
 
 }  // namespace platform
