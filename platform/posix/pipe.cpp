@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/posix/event_state.h"
 #include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
@@ -52,6 +53,15 @@ NativeHandle DuplicateHandle(NativeHandle handle) {
     if (!IsValidHandle(handle)) return kInvalidHandle;
     const int copy = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 3);
     return copy < 0 ? kInvalidHandle : copy;
+}
+
+PipeWait WaitReadableOrStop(NativeHandle readEnd, const NativeEvent& stop, uint32_t milliseconds) {
+    const bool valid = IsValidHandle(readEnd);
+    pollfd fds[2] = {{stop.BackendState().descriptor, POLLIN, 0},
+                     {valid ? static_cast<int>(readEnd) : -1, POLLIN, 0}};
+    if (PollFor(fds, valid ? 2 : 1, milliseconds) <= 0) return PipeWait::TimedOut;
+    if (valid && fds[1].revents != 0) return PipeWait::Readable;
+    return PipeWait::Stopped;
 }
 
 PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,
