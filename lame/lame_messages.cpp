@@ -1,7 +1,6 @@
 #include "lame/lame_messages.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "foundation/lock.h"
 #include "foundation/utf8.h"
@@ -86,9 +85,7 @@ platform::NativeHandle LameMessages::Open() {
         return platform::kInvalidHandle;
     }
     stop_.Create();
-    try {
-        drain_ = std::thread([context, stop = stop_] { DrainLoop(stop, *context); });
-    } catch (const std::system_error&) {
+    if (!drain_.Start([context, stop = stop_] { DrainLoop(stop, *context); }).Ok()) {
         platform::CloseHandle(writeEnd);
         return platform::kInvalidHandle;
     }
@@ -96,9 +93,10 @@ platform::NativeHandle LameMessages::Open() {
 }
 
 void LameMessages::Finish() {
-    if (!drain_.joinable()) return;
+    if (!drain_.IsStarted()) return;
     stop_.Signal();
-    drain_.join();
+    drain_.Join();
+    drain_.LetGo();
     stop_.Close();
 }
 
