@@ -19,13 +19,9 @@ constexpr uint32_t kEndedWaitMilliseconds = 5;
 
 }  // namespace
 
-ReaderContext::~ReaderContext() {
-    platform::CloseHandle(readHandle);
-}
-
 void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
     Pipe pipe;
-    Pipe::Wrap(pipe, context.readHandle);
+    Pipe::Wrap(pipe, context.readHandle.Get());
     bool stopSeen = false;
     bool streamEnded = false;
     for (;;) {
@@ -41,9 +37,9 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
         if (got.Used() > 0) continue;
         if (error || streamEnded) {
             stopEvent.Wait(kEndedWaitMilliseconds);
-        } else if (stopEvent.WaitReadable(context.readHandle, kIdleWaitMilliseconds)) {
+        } else if (stopEvent.WaitReadable(context.readHandle.Get(), kIdleWaitMilliseconds)) {
             // Readable with nothing waiting means the writer has gone: the stream has ended.
-            streamEnded = platform::BytesWaiting(context.readHandle) == 0;
+            streamEnded = platform::BytesWaiting(context.readHandle.Get()) == 0;
         }
     }
 }
@@ -117,7 +113,7 @@ bool EncoderProcess::RunEncoder(const std::u16string& program, const std::u16str
 
 bool EncoderProcess::StartReader() {
     auto context = std::make_shared<ReaderContext>();
-    context->readHandle = platform::DuplicateHandle(standardOutput_.readSide.handle);
+    context->readHandle.Reset(platform::DuplicateHandle(standardOutput_.readSide.handle));
     context_ = context;
     return reader_.Start([context](const Event& stop) { ReaderLoop(stop, *context); },
                          kReaderStopTimeoutMilliseconds);

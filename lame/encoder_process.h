@@ -14,6 +14,7 @@
 #include "foundation/worker.h"
 #include "lame/lame_messages.h"
 #include "lame/pipe.h"
+#include "platform/handle.h"
 #include "platform/process.h"
 #include "trace/trace_log.h"
 
@@ -21,14 +22,13 @@
 // even when a stop gives up waiting and the encoder goes away first.
 struct ReaderContext {
     ReaderContext() { lock.Create(); }
-    ~ReaderContext();
     ReaderContext(const ReaderContext&) = delete;
     ReaderContext& operator=(const ReaderContext&) = delete;
 
     Lock lock;          // guards buffer, for one append or one hand-over
     ByteBuffer buffer;  // the encoded stream collected so far
     std::atomic<bool> stop{false};
-    platform::NativeHandle readHandle = platform::kInvalidHandle;  // the reader's own handle
+    platform::OwnedHandle readHandle;  // the reader's own handle
 };
 
 // Empties the pipe into the context until the stop event, or one read after the stop flag.

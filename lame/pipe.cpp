@@ -9,7 +9,7 @@
 bool Pipe::Create() {
     Close();
     platform::NativeHandle readEnd, writeEnd;
-    if (!platform::CreatePipe(readEnd, writeEnd)) return false;
+    if (!platform::CreatePipe(readEnd, writeEnd).Ok()) return false;
     rawRead_ = readSide.handle = readEnd;
     rawWrite_ = writeSide.handle = writeEnd;
     readSide.ownsHandle = writeSide.ownsHandle = false;

@@ -5,10 +5,12 @@
 
 #include "platform/event.h"
 #include "platform/handle.h"
+#include "platform/status.h"
 
 namespace platform {
 
-bool CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd);
+// The two new ends belong to the caller.
+Status CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd);
 // Bytes waiting in the pipe without blocking; -1 when the handle cannot be asked.
 int64_t BytesWaiting(NativeHandle readEnd);
 

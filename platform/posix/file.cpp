@@ -11,7 +11,8 @@
 
 namespace platform {
 
-NativeHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition disposition) {
+NativeHandle OpenFile(std::u16string_view path, FileAccess access,
+                      FileDisposition disposition) try {
     const std::string name = NativeText(path);
     int flags = O_CLOEXEC | (access == FileAccess::Write ? O_WRONLY : O_RDONLY);
     if (disposition == FileDisposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
@@ -20,6 +21,9 @@ NativeHandle OpenFile(std::u16string_view path, FileAccess access, FileDispositi
         fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? kInvalidHandle : fd;
+} catch (...) {
+    // No memory for the name: nothing was opened.
+    return kInvalidHandle;
 }
 
 int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count) {
@@ -48,11 +52,13 @@ bool WriteHandle(NativeHandle handle, const void* data, size_t count) {
     return true;
 }
 
-bool IsExecutableFile(std::u16string_view path) {
+bool IsExecutableFile(std::u16string_view path) try {
     const std::string name = NativeText(path);
     struct stat info;
     return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(name.c_str(), X_OK) == 0;
+} catch (...) {
+    return false;
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-std::u16string ModuleFolder() {
+std::u16string ModuleFolder() try {
     Dl_info info{};
     // Any function of this library names the file it was loaded from.
     if (dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) == 0 ||
@@ -22,10 +22,15 @@ std::u16string ModuleFolder() {
     const size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::u16string()
                                       : TextFromNative(file.substr(0, slash + 1));
+} catch (...) {
+    // Unknown, as when the system cannot tell.
+    return {};
 }
 
-std::u16string ProgramFileName(std::u16string_view stem) {
+std::u16string ProgramFileName(std::u16string_view stem) try {
     return std::u16string(stem);
+} catch (...) {
+    return {};
 }
 
 }  // namespace platform

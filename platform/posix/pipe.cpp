@@ -34,12 +34,12 @@ bool AwaitWritable(int fd, uint32_t milliseconds) {
 
 }  // namespace
 
-bool CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd) {
+Status CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return LastErrorStatus();
     readEnd = fds[0];
     writeEnd = fds[1];
-    return true;
+    return {};
 }
 
 int64_t BytesWaiting(NativeHandle readEnd) {
