@@ -26,10 +26,10 @@ Registry& NameRegistry() {
 
 }  // namespace
 
-int PollFor(pollfd* fds, unsigned long count, uint32_t milliseconds) {
+int PollFor(pollfd* fds, nfds_t count, uint32_t milliseconds) {
     int ready;
     do {
-        ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(milliseconds));
+        ready = ::poll(fds, count, static_cast<int>(milliseconds));
     } while (ready < 0 && errno == EINTR);
     return ready;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // What an event is on this backend: an eventfd, readable while the event is signalled, so that
 // poll can wait on it together with a pipe.
+#include <poll.h>
+
+#include <cstdint>
+
 #include "platform/event.h"
 
 namespace platform {
@@ -10,6 +14,6 @@ struct NativeEvent::State {
 };
 
 // poll that goes on after a signal handler interrupted it.
-int PollFor(struct pollfd* fds, unsigned long count, uint32_t milliseconds);
+int PollFor(pollfd* fds, nfds_t count, uint32_t milliseconds);
 
 }  // namespace platform

@@ -24,12 +24,8 @@ bool MakeNonBlocking(int fd) {
 // True when fd takes bytes again within milliseconds.
 bool AwaitWritable(int fd, uint32_t milliseconds) {
     pollfd descriptor{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&descriptor, 1, static_cast<int>(milliseconds));
-    } while (ready < 0 && errno == EINTR);
     // An error or hang-up is left for the next write to report.
-    return ready > 0;
+    return PollFor(&descriptor, 1, milliseconds) > 0;
 }
 
 }  // namespace
