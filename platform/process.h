@@ -30,8 +30,8 @@ struct ProcessEnd {
     enum class Kind {
         Running,    // not ended, or not waited for yet
         Exited,     // code is its exit status
-        Signalled,  // code is the signal that ended it
-        Unknown,    // ended, but reaped by someone else (a host that ignores SIGCHLD)
+        Signalled,  // code is the signal that ended it, where the system ends programs so
+        Unknown,    // ended, but how is not known (its end was collected by someone else)
     };
     Kind kind = Kind::Running;
     int code = 0;
