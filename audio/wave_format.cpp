@@ -23,10 +23,6 @@ void AvoidZeroDivisors(WaveFormatRecord& record) {
 
 }  // namespace
 
-WaveGuid StandardSubFormat(std::uint16_t tag) {
-    return WaveGuid{tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-}
-
 clWaveFormat::clWaveFormat() = default;
 
 clWaveFormat::clWaveFormat(const clWaveFormat& other) {

@@ -3,6 +3,6 @@
 bool Event::Create(const char16_t* name) {
     bool existed = false;
     event_ = platform::NativeEvent::Create(
-        name != nullptr ? std::u16string(name) : std::u16string(), existed);
+        name != nullptr ? std::u16string_view(name) : std::u16string_view(), existed);
     return !existed;
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/wide_string.h"
 #include "platform/event.h"
+#include "platform/pipe.h"
 
 class Event {
   public:
@@ -21,9 +22,10 @@ class Event {
     }
     bool IsSignalled() const { return event_ && event_->IsSignalled(); }
     bool Wait(uint32_t milliseconds) const { return event_ && event_->Wait(milliseconds); }
-    // Waits for the event or for handle to become readable; true when the handle is readable.
-    bool WaitReadable(platform::NativeHandle handle, uint32_t milliseconds) const {
-        return event_ && event_->WaitReadable(handle, milliseconds);
+    // Waits for the event or for the pipe's read end to become readable; true when it is.
+    bool WaitReadable(platform::NativeHandle readEnd, uint32_t milliseconds) const {
+        return event_ && platform::WaitReadableOrStop(readEnd, *event_, milliseconds) ==
+                             platform::PipeWait::Readable;
     }
     WideString Name() const {
         return event_ ? WideString(std::u16string_view(event_->Name())) : WideString();

@@ -7,16 +7,15 @@
 // workers may be unloaded at once.
 //
 // A stop that waits gives up after the stop time-out (0: no limit) and marks the thread
-// suspended; this platform cannot suspend a thread safely, so it keeps running on its own, which
+// suspended; where the system cannot suspend a thread safely it keeps running on its own, which
 // is why the function must own (share) everything it touches. A later Stop or Start clears the
 // mark, signals again and waits again; a thread still running when its worker is destroyed or
 // restarted is let go.
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <thread>
 
 #include "foundation/event.h"
+#include "platform/thread.h"
 
 class Worker {
   public:
@@ -32,7 +31,7 @@ class Worker {
     void Stop(bool wait);
     void Destroy();
 
-    bool HasThread() const { return state_ != nullptr; }
+    bool HasThread() const { return thread_.IsStarted(); }
     // Tested without waiting for the thread to decide to end.
     bool HasEnded() const;
     bool IsSuspended() const { return suspended_; }
@@ -41,15 +40,11 @@ class Worker {
     static constexpr uint32_t kStopStepMilliseconds = 25;
 
   private:
-    struct ThreadState;
-
-    void JoinEnded() const;
     void LetGo();
 
     Event stopEvent_;
-    std::shared_ptr<ThreadState> state_;
     // Joined as soon as the thread is seen to have ended, which a const test may be first to see.
-    mutable std::thread thread_;
+    mutable platform::Thread thread_;
     uint32_t stopTimeout_ = 0;
     bool suspended_ = false;
 };

@@ -1,7 +1,6 @@
 #include "lame/command_line.h"
 
 #include "foundation/number_text.h"
-#include "foundation/utf8.h"
 #include "settings/settings_string.h"
 
 namespace {
@@ -111,55 +110,4 @@ WideString BuildCommandLine(const char16_t* settings, const char16_t* outputName
         text.Append(u"\"");
     }
     return text;
-}
-
-std::vector<std::string> SplitCommandLine(std::u16string_view text) {
-    std::vector<std::string> arguments;
-    std::u16string current;
-    bool inArgument = false, quoted = false;
-    for (size_t at = 0; at < text.size();) {
-        const char16_t c = text[at];
-        if (!quoted && (c == u' ' || c == u'\t')) {
-            if (inArgument) arguments.push_back(Utf16ToUtf8(current));
-            current.clear();
-            inArgument = false;
-            ++at;
-            continue;
-        }
-        inArgument = true;
-        if (c == u'\\') {
-            size_t backslashes = 0;
-            while (at < text.size() && text[at] == u'\\') ++backslashes, ++at;
-            const bool beforeQuote = at < text.size() && text[at] == u'"';
-            current.append(beforeQuote ? backslashes / 2 : backslashes, u'\\');
-            if (beforeQuote && backslashes % 2 == 1) current += text[at++];
-            continue;
-        }
-        if (c == u'"') {
-            if (quoted && at + 1 < text.size() && text[at + 1] == u'"') {
-                current += u'"';
-                ++at;
-            }
-            quoted = !quoted;
-            ++at;
-            continue;
-        }
-        current += c;
-        ++at;
-    }
-    if (inArgument) arguments.push_back(Utf16ToUtf8(current));
-    return arguments;
-}
-
-std::vector<std::string> EncoderArguments(const WideString& optionText,
-                                          const WideString& outputName) {
-    std::u16string tail(u" - \"");
-    tail.append(outputName.View()).append(u"\"");
-    const std::u16string_view text = optionText.View();
-    if (text.size() < tail.size() || text.substr(text.size() - tail.size()) != tail) return {};
-    std::vector<std::string> arguments =
-        SplitCommandLine(text.substr(0, text.size() - tail.size()));
-    arguments.emplace_back("-");
-    arguments.push_back(Utf16ToUtf8(outputName.View()));
-    return arguments;
 }

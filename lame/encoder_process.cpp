@@ -19,13 +19,9 @@ constexpr uint32_t kEndedWaitMilliseconds = 5;
 
 }  // namespace
 
-ReaderContext::~ReaderContext() {
-    platform::CloseHandle(readHandle);
-}
-
 void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
     Pipe pipe;
-    Pipe::Wrap(pipe, context.readHandle);
+    Pipe::Wrap(pipe, context.readHandle.Get());
     bool stopSeen = false;
     bool streamEnded = false;
     for (;;) {
@@ -41,9 +37,9 @@ void ReaderLoop(const Event& stopEvent, ReaderContext& context) {
         if (got.Used() > 0) continue;
         if (error || streamEnded) {
             stopEvent.Wait(kEndedWaitMilliseconds);
-        } else if (stopEvent.WaitReadable(context.readHandle, kIdleWaitMilliseconds)) {
+        } else if (stopEvent.WaitReadable(context.readHandle.Get(), kIdleWaitMilliseconds)) {
             // Readable with nothing waiting means the writer has gone: the stream has ended.
-            streamEnded = platform::BytesWaiting(context.readHandle) == 0;
+            streamEnded = platform::BytesWaiting(context.readHandle.Get()) == 0;
         }
     }
 }
@@ -75,8 +71,8 @@ EncoderProcess::~EncoderProcess() {
     standardInput_.Destroy();
 }
 
-bool EncoderProcess::RunEncoder(const std::string& program,
-                                const std::vector<std::string>& arguments, bool memoryOutput,
+bool EncoderProcess::RunEncoder(const std::u16string& program, const std::u16string& commandLine,
+                                const std::u16string& outputName, bool memoryOutput,
                                 const WideString& priority) {
     writeFailed_ = stalled_ = timedOut_ = judged_ = false;
     endedWell_ = true;
@@ -92,19 +88,22 @@ bool EncoderProcess::RunEncoder(const std::string& program,
     // output, the write end of its output; the parent's copies are closed whether or not the
     // child starts.
     platform::ProcessStart start{
-        program, arguments, standardInput_.ReleaseReadEnd(),
+        program,
+        commandLine,
+        outputName,
+        standardInput_.ReleaseReadEnd(),
         memoryOutput ? standardOutput_.ReleaseWriteEnd() : platform::kInvalidHandle,
         messages_.Open()};
-    const bool started = process_.Start(start);
+    const platform::Status started = process_.Start(start);
     platform::CloseHandle(start.standardInput);
     platform::CloseHandle(start.standardOutput);
     platform::CloseHandle(start.standardError);
-    if (!started) {
+    if (!started.Ok()) {
         messages_.Finish();
         WideString message(u"Error could not start the LAME encoder '");
-        message.Append(WideString::FromNarrow(program.c_str()));
+        message.Append(WideString(std::u16string_view(program)));
         message.Append(u"': ");
-        message.Append(WideString::FromNarrow(process_.StartFailure().c_str()));
+        message.Append(WideString(std::u16string_view(started.message)));
         ReportError(message.Text(), logs_, kRunEncoder);
         return false;
     }
@@ -114,7 +113,7 @@ bool EncoderProcess::RunEncoder(const std::string& program,
 
 bool EncoderProcess::StartReader() {
     auto context = std::make_shared<ReaderContext>();
-    context->readHandle = platform::DuplicateHandle(standardOutput_.readSide.handle);
+    context->readHandle.Reset(platform::DuplicateHandle(standardOutput_.readSide.handle));
     context_ = context;
     return reader_.Start([context](const Event& stop) { ReaderLoop(stop, *context); },
                          kReaderStopTimeoutMilliseconds);
@@ -183,8 +182,8 @@ bool EncoderProcess::AwaitEnd(const char16_t* operation) {
     }
     const platform::ProcessEnd end = process_.End();
     using Kind = platform::ProcessEnd::Kind;
-    endedWell_ = !stalled_ && !timedOut_ &&
-                 !(end.kind == Kind::Exited && end.code != 0) && end.kind != Kind::Signalled;
+    endedWell_ = !stalled_ && !timedOut_ && !(end.kind == Kind::Exited && end.code != 0) &&
+                 end.kind != Kind::Signalled;
     // The messages are complete only once the child has ended.
     messages_.Finish();
     if (!endedWell_) ReportEnd(operation);

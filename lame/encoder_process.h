@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "foundation/byte_buffer.h"
 #include "foundation/event.h"
@@ -15,6 +14,7 @@
 #include "foundation/worker.h"
 #include "lame/lame_messages.h"
 #include "lame/pipe.h"
+#include "platform/handle.h"
 #include "platform/process.h"
 #include "trace/trace_log.h"
 
@@ -22,14 +22,13 @@
 // even when a stop gives up waiting and the encoder goes away first.
 struct ReaderContext {
     ReaderContext() { lock.Create(); }
-    ~ReaderContext();
     ReaderContext(const ReaderContext&) = delete;
     ReaderContext& operator=(const ReaderContext&) = delete;
 
     Lock lock;          // guards buffer, for one append or one hand-over
     ByteBuffer buffer;  // the encoded stream collected so far
     std::atomic<bool> stop{false};
-    platform::NativeHandle readHandle = platform::kInvalidHandle;  // the reader's own handle
+    platform::OwnedHandle readHandle;  // the reader's own handle
 };
 
 // Empties the pipe into the context until the stop event, or one read after the stop flag.
@@ -56,11 +55,12 @@ class EncoderProcess {
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
 
-    // Starts the program with standard input on a new pipe, standard error drained by
-    // LameMessages and, in memory output, standard output on another pipe. Every failure is
-    // reported.
-    bool RunEncoder(const std::string& program, const std::vector<std::string>& arguments,
-                    bool memoryOutput, const WideString& priority);
+    // Starts the program with its command-line text (ending in the output name, when there is
+    // one), standard input on a new pipe, standard error drained by LameMessages and, in memory
+    // output, standard output on another pipe. Every failure is reported.
+    bool RunEncoder(const std::u16string& program, const std::u16string& commandLine,
+                    const std::u16string& outputName, bool memoryOutput,
+                    const WideString& priority);
     bool StartReader();
     // Writes the whole block to the encoder's standard input. Fails when the child has gone or
     // takes nothing for the process wait; a child that stalls so is ended, and the conversion

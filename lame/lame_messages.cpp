@@ -1,7 +1,6 @@
 #include "lame/lame_messages.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "foundation/lock.h"
 #include "foundation/utf8.h"
@@ -23,7 +22,6 @@ bool IsBlank(char c) {
 
 struct LameMessages::Context {
     Context() { lock.Create(); }
-    ~Context() { platform::CloseHandle(readHandle); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -37,11 +35,12 @@ struct LameMessages::Context {
     // writes; false once the stream has failed.
     bool ReadWaiting() {
         char chunk[kChunkBytes];
-        int64_t waiting = platform::BytesWaiting(readHandle);
+        int64_t waiting = platform::BytesWaiting(readHandle.Get());
         if (waiting < 0) return false;
         while (waiting > 0) {
-            const int64_t got = platform::ReadHandle(
-                readHandle, chunk, std::min<size_t>(kChunkBytes, static_cast<size_t>(waiting)));
+            const int64_t got =
+                platform::ReadHandle(readHandle.Get(), chunk,
+                                     std::min<size_t>(kChunkBytes, static_cast<size_t>(waiting)));
             if (got <= 0) return false;
             Keep(chunk, static_cast<size_t>(got));
             waiting -= got;
@@ -51,7 +50,7 @@ struct LameMessages::Context {
 
     Lock lock;         // guards tail
     std::string tail;  // the child's last bytes: kKeptBytes to twice that, once it wrote as many
-    platform::NativeHandle readHandle = platform::kInvalidHandle;
+    platform::OwnedHandle readHandle;
 };
 
 namespace {
@@ -61,8 +60,8 @@ void DrainLoop(const Event& stopEvent, LameMessages::Context& context) {
         const bool stopping = stopEvent.IsSignalled();
         if (!context.ReadWaiting() || stopping) return;
         // Readable with nothing waiting means every writer has gone: the stream has ended.
-        if (stopEvent.WaitReadable(context.readHandle, kIdleWaitMilliseconds) &&
-            platform::BytesWaiting(context.readHandle) == 0) {
+        if (stopEvent.WaitReadable(context.readHandle.Get(), kIdleWaitMilliseconds) &&
+            platform::BytesWaiting(context.readHandle.Get()) == 0) {
             return;
         }
     }
@@ -80,17 +79,15 @@ platform::NativeHandle LameMessages::Open() {
     Finish();
     context_ = std::make_unique<Context>();
     Context* context = context_.get();
+    platform::NativeHandle readEnd = platform::kInvalidHandle;
     platform::NativeHandle writeEnd = platform::kInvalidHandle;
-    if (!platform::CreatePipe(context->readHandle, writeEnd)) {
-        context->readHandle = platform::kInvalidHandle;
-        return platform::kInvalidHandle;
-    }
-    try {
-        // Out of descriptors, the event fails as the pipe can: the child goes without messages
-        // rather than the begin failing with its ends, already made, never closed.
-        stop_.Create();
-        drain_ = std::thread([context, stop = stop_] { DrainLoop(stop, *context); });
-    } catch (const std::runtime_error&) {
+    if (!platform::CreatePipe(readEnd, writeEnd).Ok()) return platform::kInvalidHandle;
+    context->readHandle.Reset(readEnd);
+    stop_.Create();
+    // Out of descriptors, the event can fail as the pipe can; a drain without it could never
+    // be stopped, and would never see the stream end either.
+    if (!stop_.IsOpen() ||
+        !drain_.Start([context, stop = stop_] { DrainLoop(stop, *context); }).Ok()) {
         platform::CloseHandle(writeEnd);
         return platform::kInvalidHandle;
     }
@@ -98,9 +95,10 @@ platform::NativeHandle LameMessages::Open() {
 }
 
 void LameMessages::Finish() {
-    if (!drain_.joinable()) return;
+    if (!drain_.IsStarted()) return;
     stop_.Signal();
-    drain_.join();
+    drain_.Join();
+    drain_.LetGo();
     stop_.Close();
 }
 

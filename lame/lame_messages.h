@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "foundation/event.h"
 #include "foundation/wide_string.h"
 #include "platform/handle.h"
+#include "platform/thread.h"
 
 class LameMessages {
   public:
@@ -38,7 +38,7 @@ class LameMessages {
   private:
     std::unique_ptr<Context> context_;  // the drain thread's, while it runs
     Event stop_;
-    std::thread drain_;
+    platform::Thread drain_;
 };
 
 // The last line of text that holds more than blanks, trimmed, with control characters shown as

@@ -2,10 +2,12 @@
 
 #include "platform/file.h"
 #include "platform/module.h"
+#include "platform/paths.h"
 
-std::string LameProgramPath() {
-    const std::string folder = platform::ModuleFolder();
-    const std::string beside = folder + "mp3 (Lame)/lame";
+std::u16string LameProgramPath() {
+    const std::u16string program = platform::ProgramFileName(u"lame");
+    const std::u16string folder = platform::ModuleFolder();
+    const std::u16string beside = folder + u"mp3 (Lame)" + platform::PathSeparator() + program;
     if (!folder.empty() && platform::IsExecutableFile(beside)) return beside;
-    return "lame";
+    return program;
 }

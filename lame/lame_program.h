@@ -2,6 +2,6 @@
 // Where the LAME command-line encoder is found.
 #include <string>
 
-// "<folder of the plug-in>/mp3 (Lame)/lame" when that file is executable, else "lame", which
-// the process start looks up on PATH.
-std::string LameProgramPath();
+// "<folder of the plug-in>/mp3 (Lame)/lame" (the system's program name and separator) when that
+// file is executable, else the bare program name, which the process start looks up on PATH.
+std::u16string LameProgramPath();

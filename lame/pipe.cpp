@@ -9,7 +9,7 @@
 bool Pipe::Create() {
     Close();
     platform::NativeHandle readEnd, writeEnd;
-    if (!platform::CreatePipe(readEnd, writeEnd)) return false;
+    if (!platform::CreatePipe(readEnd, writeEnd).Ok()) return false;
     rawRead_ = readSide.handle = readEnd;
     rawWrite_ = writeSide.handle = writeEnd;
     readSide.ownsHandle = writeSide.ownsHandle = false;
@@ -59,7 +59,8 @@ ByteBuffer& Pipe::ReadAvailable(bool& error) {
         const uint64_t needed = used + static_cast<uint64_t>(waiting);
         if (readBuffer_.Capacity() < needed) {
             // Room for three times the burst keeps the next polls from reallocating.
-            if (!readBuffer_.Resize(used + 3 * static_cast<uint64_t>(waiting), ResizeOptions::Keep)) {
+            if (!readBuffer_.Resize(used + 3 * static_cast<uint64_t>(waiting),
+                                    ResizeOptions::Keep)) {
                 error = true;
                 return readBuffer_;
             }

@@ -7,13 +7,14 @@
 // through their own cbSize; the stream keeps what it needs, so they may go away after the open.
 // A header's buffers belong to the caller and must stay valid from prepare to unprepare.
 //
-// The POSIX implementation decodes G.711 A-law (tag 6) and mu-law (tag 7), 8 bits per sample,
-// to 8- or 16-bit integer PCM of the same rate and channel count; every other pair fails to open
-// with kAcmNotPossible.
+// A backend is the system's codec manager where there is one. Without one, the backend's own
+// codecs decode G.711 A-law (tag 6) and mu-law (tag 7), 8 bits per sample, to 8- or 16-bit
+// integer PCM of the same rate and channel count, and every other pair fails to open with
+// kAcmNotPossible.
 #include <cstdint>
 #include <memory>
 
-struct WaveFormatRecord;
+#include "platform/wave_format.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Manual-reset events that can be waited on together with a descriptor, and their names.
+// Manual-reset events and their names.
 //
 // Names live in a process-local registry: creating an event under a name that a live event
 // already has returns that event and reports that it existed. An event lives as long as any
@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "platform/handle.h"
+#include <string_view>
 
 namespace platform {
 
 class NativeEvent {
   public:
-    // Unnamed when name is empty; alreadyExisted tells whether a live event had the name.
-    static std::shared_ptr<NativeEvent> Create(const std::u16string& name, bool& alreadyExisted);
+    // Unnamed when name is empty; alreadyExisted tells whether a live event had the name. Null
+    // when the system has no event to give.
+    static std::shared_ptr<NativeEvent> Create(std::u16string_view name, bool& alreadyExisted);
     ~NativeEvent();
     NativeEvent(const NativeEvent&) = delete;
     NativeEvent& operator=(const NativeEvent&) = delete;
@@ -27,15 +27,14 @@ class NativeEvent {
     bool Wait(uint32_t milliseconds) const;
     const std::u16string& Name() const { return name_; }
 
-    // Waits until the event is signalled or handle is readable (data, end of file or error),
-    // at most milliseconds. True when the handle is readable.
-    bool WaitReadable(NativeHandle handle, uint32_t milliseconds) const;
+    // The backend's own state, for its waits on an event together with other objects.
+    struct State;
+    const State& BackendState() const { return *state_; }
 
   private:
-    NativeEvent(int descriptor, std::u16string name)
-        : descriptor_(descriptor), name_(std::move(name)) {}
+    NativeEvent(std::unique_ptr<State> state, std::u16string name);
 
-    int descriptor_;
+    std::unique_ptr<State> state_;
     std::u16string name_;
 };
 

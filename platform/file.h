@@ -1,9 +1,9 @@
 #pragma once
-// Files and descriptors. Writes never raise SIGPIPE in the process: a pipe whose reader has gone
-// makes the write fail instead.
+// Files and the reads and writes of any handle. A write into a pipe whose reader has gone fails;
+// it never ends the process.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "platform/handle.h"
 
@@ -12,13 +12,13 @@ namespace platform {
 enum class FileAccess { Read, Write };
 enum class FileDisposition { CreateAlways, OpenExisting };
 
-// kInvalidHandle on failure. New files get mode 0666 (less the umask); the handle is not inherited.
-NativeHandle OpenFile(const std::string& path, FileAccess access, FileDisposition disposition);
+// kInvalidHandle on failure. New files get the system's default permissions for the user; the
+// handle is not inherited by child processes.
+NativeHandle OpenFile(std::u16string_view path, FileAccess access, FileDisposition disposition);
 // One read of up to count bytes; returns the bytes read, -1 on failure (end of file reads 0).
 int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count);
 // Writes all count bytes (completing partial writes); false on any failure.
 bool WriteHandle(NativeHandle handle, const void* data, size_t count);
-void CloseHandle(NativeHandle handle);
-bool IsExecutableFile(const std::string& path);
+bool IsExecutableFile(std::u16string_view path);
 
 }  // namespace platform

@@ -1,20 +1,54 @@
 #pragma once
-// Native handles as the plug-in stores them: a POSIX file descriptor in a 64-bit word.
-// The host contract marks "no handle" with 0 or with all ones; internally kInvalidHandle (-1,
-// all ones) is the closed state.
+// Handles of the operating system's files and pipes.
+//
+// NativeHandle is one word wide enough for what the backend's system calls a handle (a file
+// descriptor, a HANDLE). Which words name an open handle is the backend's rule: shared code asks
+// IsValidHandle and never compares ranges itself.
 #include <cstdint>
 
 namespace platform {
 
-using NativeHandle = int64_t;
+using NativeHandle = std::intptr_t;
+// The closed state: all ones, which no backend hands out for an open handle.
 inline constexpr NativeHandle kInvalidHandle = -1;
 
-// The host's log words: 0 and all ones disable the log.
-constexpr bool IsUsableLogHandle(uint64_t word) {
-    return word != 0 && word != ~uint64_t{0};
-}
-constexpr bool IsValidHandle(NativeHandle handle) {
-    return handle >= 0 && handle <= INT32_MAX;
-}
+bool IsValidHandle(NativeHandle handle);
+// Closes an open handle; an invalid one is left alone.
+void CloseHandle(NativeHandle handle);
+
+// The host's log word as a handle. 0 and all ones mean "no log", and so does a word that cannot
+// name a handle here: all of them give kInvalidHandle.
+NativeHandle HandleFromLogWord(uint64_t word);
+
+// Owns one handle and closes it when it goes; moving hands the handle on.
+class OwnedHandle {
+  public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(NativeHandle handle) : handle_(handle) {}
+    ~OwnedHandle() { Reset(); }
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    NativeHandle Get() const { return handle_; }
+    bool IsValid() const { return IsValidHandle(handle_); }
+    // Gives the handle up without closing it.
+    NativeHandle Release() {
+        const NativeHandle handle = handle_;
+        handle_ = kInvalidHandle;
+        return handle;
+    }
+    void Reset(NativeHandle handle = kInvalidHandle) {
+        CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+  private:
+    NativeHandle handle_ = kInvalidHandle;
+};
 
 }  // namespace platform

@@ -1,21 +1,28 @@
 #pragma once
 // A child process started without a shell, with chosen standard handles.
+//
+// The child is described by its program and the text of its command line, the form the system
+// itself takes where it has one; a backend whose system wants separate arguments splits the text
+// as the Windows C runtime would. The output name ends the text as ` - "name"` and reaches the
+// child verbatim, whatever characters it holds.
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/handle.h"
+#include "platform/status.h"
 
 namespace platform {
 
 enum class ProcessPriority { Normal, Low, Idle, High };
 
 struct ProcessStart {
-    std::string program;                           // a path, or a bare name looked up on PATH
-    std::vector<std::string> arguments;            // after the program name, passed as they are
-    NativeHandle standardInput = kInvalidHandle;   // invalid: /dev/null
-    NativeHandle standardOutput = kInvalidHandle;  // invalid: /dev/null
-    NativeHandle standardError = kInvalidHandle;   // invalid: /dev/null
+    std::u16string program;                        // a path, or a bare name looked up on PATH
+    std::u16string commandLine;                    // what follows the program name
+    std::u16string outputName;                     // the text's last item; empty: none
+    NativeHandle standardInput = kInvalidHandle;   // invalid: the null device
+    NativeHandle standardOutput = kInvalidHandle;  // invalid: the null device
+    NativeHandle standardError = kInvalidHandle;   // invalid: the null device
 };
 
 // How a child ended, as far as it is known.
@@ -23,45 +30,43 @@ struct ProcessEnd {
     enum class Kind {
         Running,    // not ended, or not waited for yet
         Exited,     // code is its exit status
-        Signalled,  // code is the signal that ended it
-        Unknown,    // ended, but reaped by someone else (a host that ignores SIGCHLD)
+        Signalled,  // code is the signal that ended it, where the system ends programs so
+        Unknown,    // ended, but how is not known (its end was collected by someone else)
     };
     Kind kind = Kind::Running;
     int code = 0;
 };
 
-// No descriptor beyond the three standard ones is inherited. The child leads a process group of
-// its own, so that ending it also ends whatever it started. It is reaped by WaitForExit or
-// Terminate, or at destruction (in the background when it is still running, never killed there).
+// No handle beyond the three standard ones is inherited. Whatever the child starts belongs to
+// it: ending the child ends them too. The child is reaped by WaitForExit or Terminate, or at
+// destruction (in the background when it is still running, never killed there).
 class ChildProcess {
   public:
-    ChildProcess() = default;
+    ChildProcess();
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Start(const ProcessStart& start);
-    // Why the last Start failed, in words; empty after a successful start.
-    const std::string& StartFailure() const { return startFailure_; }
-    // "low": nice +5; "idle": the idle scheduling class (nice 19 where refused); "high":
-    // nice -5 where permitted. Never fails visibly.
+    // Fails, starting nothing, when the command line does not end with the output name.
+    Status Start(const ProcessStart& start);
+    // "low": below normal; "idle": only when nothing else runs; "high": above normal where
+    // permitted. Never fails visibly.
     void SetPriority(ProcessPriority priority);
     // True when the child has ended within milliseconds.
     bool WaitForExit(uint32_t milliseconds);
-    // Kills the child's whole process group at once and reaps the child.
+    // Ends the child and everything it started at once, and reaps the child.
     void Terminate();
-    bool IsRunning() const { return pid_ > 0 && !exited_; }
-    ProcessEnd End() const { return end_; }
-    int Id() const { return pid_; }
+    bool IsRunning() const;
+    ProcessEnd End() const;
+    // The system's id of the child; 0 when there is none.
+    int Id() const;
     // Lets go of the child without waiting for it.
     void Release();
 
   private:
-    int pid_ = -1;
-    int pidDescriptor_ = -1;
-    bool exited_ = false;
-    ProcessEnd end_;
-    std::string startFailure_;
+    struct State;
+    Status Spawn(const ProcessStart& start);
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

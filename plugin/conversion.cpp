@@ -4,6 +4,7 @@
 
 #include "lame/command_line.h"
 #include "lame/lame_program.h"
+#include "platform/paths.h"
 #include "plugin/encoder.h"
 #include "trace/file_record.h"
 
@@ -54,8 +55,8 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
         ReportError(ConversionError(u"Lame Encoder: Error Converting from '").Text(), logs_);
         return false;
     }
-    if (!process_.RunEncoder(LameProgramPath(), EncoderArguments(optionText, outputName),
-                             memoryOutput_, priority_)) {
+    if (!process_.RunEncoder(LameProgramPath(), std::u16string(optionText.View()),
+                             std::u16string(outputName.View()), memoryOutput_, priority_)) {
         return false;
     }
     if (memoryOutput_) {
@@ -127,7 +128,7 @@ bool clEncoder::OutputName(const char16_t* path, WideString& name) {
         return false;
     }
     FileClose(file);
-    name = ShortPath(file.path);
+    name = WideString(std::u16string_view(platform::ShortPath(file.path.View())));
     return true;
 }
 

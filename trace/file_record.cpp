@@ -1,12 +1,14 @@
 #include "trace/file_record.h"
 
+#include "platform/paths.h"
+
 void FileOpen(FileRecord& record, platform::FileAccess access,
               platform::FileDisposition disposition) {
     record.handle = platform::kInvalidHandle;
     record.ownsHandle = true;
-    WideString path = LongPath(record.path, 260);
-    if (path.IsEmpty()) return;
-    record.handle = platform::OpenFile(path.Narrow(), access, disposition);
+    const std::u16string path = platform::LongPath(record.path.View(), 260);
+    if (path.empty()) return;
+    record.handle = platform::OpenFile(path, access, disposition);
 }
 
 int64_t FileRead(FileRecord& record, void* buffer, uint64_t count, bool& error) {
@@ -32,12 +34,4 @@ void FileClose(FileRecord& record) {
     if (platform::IsValidHandle(record.handle) && record.ownsHandle)
         platform::CloseHandle(record.handle);
     record.handle = platform::kInvalidHandle;
-}
-
-WideString LongPath(const WideString& path, int32_t) {
-    return path;
-}
-
-WideString ShortPath(const WideString& path) {
-    return LongPath(path, 248);
 }

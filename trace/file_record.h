@@ -19,7 +19,3 @@ int64_t FileRead(FileRecord& record, void* buffer, uint64_t count, bool& error);
 // True only when all count bytes were written; a null data pointer succeeds only for 0 bytes.
 bool FileWrite(FileRecord& record, const void* data, uint64_t count);
 void FileClose(FileRecord& record);
-
-// Paths need neither the long-path prefix nor 8.3 short names here: both return the path as is.
-WideString LongPath(const WideString& path, int32_t limit);
-WideString ShortPath(const WideString& path);

@@ -28,9 +28,10 @@ WideString FinishLine(const char16_t* text, const char16_t* name, bool endLine) 
 }
 
 void WriteLine(uint64_t log, const WideString& line) {
-    if (!platform::IsUsableLogHandle(log)) return;
+    const platform::NativeHandle handle = platform::HandleFromLogWord(log);
+    if (!platform::IsValidHandle(handle)) return;
     // char16_t is little-endian in memory on every target we build for, so the bytes are UTF-16LE.
-    platform::WriteHandle(static_cast<platform::NativeHandle>(log), line.Text(),
+    platform::WriteHandle(handle, line.Text(),
                           static_cast<size_t>(line.Length()) * sizeof(char16_t));
 }
 

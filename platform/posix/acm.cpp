@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "audio/wave_format.h"
+#include "platform/wave_format.h"
 
 namespace platform {
 namespace {
-
-constexpr uint16_t kTagALaw = 6;
-constexpr uint16_t kTagMuLaw = 7;
 
 // G.711 expansion to 16-bit linear values, as in the ITU reference decoder: sign bit 0x80,
 // three exponent bits, four mantissa bits.
@@ -40,8 +37,9 @@ constexpr std::array<int16_t, 256> kALaw = ExpansionTable<ExpandALaw>();
 constexpr std::array<int16_t, 256> kMuLaw = ExpansionTable<ExpandMuLaw>();
 
 bool IsG711Source(const WaveFormatRecord& f) {
-    return (f.wFormatTag == kTagALaw || f.wFormatTag == kTagMuLaw) && f.wBitsPerSample == 8 &&
-           f.nChannels >= 1 && f.nBlockAlign == f.nChannels && f.nSamplesPerSec > 0;
+    return (f.wFormatTag == kWaveTagALaw || f.wFormatTag == kWaveTagMuLaw) &&
+           f.wBitsPerSample == 8 && f.nChannels >= 1 && f.nBlockAlign == f.nChannels &&
+           f.nSamplesPerSec > 0;
 }
 
 bool IsPcmTargetFor(const WaveFormatRecord& f, const WaveFormatRecord& source) {
@@ -92,7 +90,7 @@ AcmResult AcmStreamOpen(AcmStream** stream, const WaveFormatRecord* source,
     if (source == nullptr || target == nullptr) return kAcmInvalidParam;
     if ((flags & ~kAcmOpenNonRealtime) != 0) return kAcmInvalidFlag;
     if (!IsG711Source(*source) || !IsPcmTargetFor(*target, *source)) return kAcmNotPossible;
-    const auto& table = source->wFormatTag == kTagALaw ? kALaw : kMuLaw;
+    const auto& table = source->wFormatTag == kWaveTagALaw ? kALaw : kMuLaw;
     *stream = new AcmStream(table, source->nChannels, target->wBitsPerSample / 8);
     return kAcmNoError;
 }

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <stdexcept>
+
+#include "platform/posix/event_state.h"
 
 namespace platform {
 
@@ -23,6 +24,8 @@ Registry& NameRegistry() {
     return registry;
 }
 
+}  // namespace
+
 int PollFor(pollfd* fds, nfds_t count, uint32_t milliseconds) {
     int ready;
     do {
@@ -31,25 +34,35 @@ int PollFor(pollfd* fds, nfds_t count, uint32_t milliseconds) {
     return ready;
 }
 
-}  // namespace
+NativeEvent::NativeEvent(std::unique_ptr<State> state, std::u16string name)
+    : state_(std::move(state)), name_(std::move(name)) {}
 
-std::shared_ptr<NativeEvent> NativeEvent::Create(const std::u16string& name, bool& alreadyExisted) {
+std::shared_ptr<NativeEvent> NativeEvent::Create(std::u16string_view name, bool& alreadyExisted) {
     alreadyExisted = false;
-    auto make = [&] {
+    auto make = [&]() -> std::shared_ptr<NativeEvent> {
         const int descriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (descriptor < 0) throw std::runtime_error("no event could be created");
-        return std::shared_ptr<NativeEvent>(new NativeEvent(descriptor, name));
+        if (descriptor < 0) return nullptr;
+        auto state = std::make_unique<State>();
+        state->descriptor = descriptor;
+        return std::shared_ptr<NativeEvent>(
+            new NativeEvent(std::move(state), std::u16string(name)));
     };
-    if (name.empty()) return make();
-    Registry& registry = NameRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    if (auto existing = registry.events[name].lock()) {
-        alreadyExisted = true;
-        return existing;
+    try {
+        if (name.empty()) return make();
+        Registry& registry = NameRegistry();
+        std::lock_guard<std::mutex> hold(registry.lock);
+        std::weak_ptr<NativeEvent>& entry = registry.events[std::u16string(name)];
+        if (auto existing = entry.lock()) {
+            alreadyExisted = true;
+            return existing;
+        }
+        auto event = make();
+        entry = event;
+        return event;
+    } catch (...) {
+        // Out of memory: no event, as when the system has none.
+        return nullptr;
     }
-    auto event = make();
-    registry.events[name] = event;
-    return event;
 }
 
 NativeEvent::~NativeEvent() {
@@ -59,18 +72,18 @@ NativeEvent::~NativeEvent() {
         const auto found = registry.events.find(name_);
         if (found != registry.events.end() && found->second.expired()) registry.events.erase(found);
     }
-    ::close(descriptor_);
+    ::close(state_->descriptor);
 }
 
 void NativeEvent::Signal() {
     const uint64_t one = 1;
     // The counter only has to be non-zero; a full counter is signalled already.
-    [[maybe_unused]] const ssize_t wrote = ::write(descriptor_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t wrote = ::write(state_->descriptor, &one, sizeof one);
 }
 
 void NativeEvent::Reset() {
     uint64_t value;
-    while (::read(descriptor_, &value, sizeof value) > 0) {
+    while (::read(state_->descriptor, &value, sizeof value) > 0) {
     }
 }
 
@@ -79,14 +92,8 @@ bool NativeEvent::IsSignalled() const {
 }
 
 bool NativeEvent::Wait(uint32_t milliseconds) const {
-    pollfd fd{descriptor_, POLLIN, 0};
+    pollfd fd{state_->descriptor, POLLIN, 0};
     return PollFor(&fd, 1, milliseconds) > 0;
-}
-
-bool NativeEvent::WaitReadable(NativeHandle handle, uint32_t milliseconds) const {
-    pollfd fds[2] = {{descriptor_, POLLIN, 0}, {static_cast<int>(handle), POLLIN, 0}};
-    if (PollFor(fds, IsValidHandle(handle) ? 2 : 1, milliseconds) <= 0) return false;
-    return IsValidHandle(handle) && fds[1].revents != 0;
 }
 
 }  // namespace platform

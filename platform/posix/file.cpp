@@ -6,18 +6,24 @@
 
 #include <cerrno>
 
+#include "platform/posix/native_text.h"
 #include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
 
-NativeHandle OpenFile(const std::string& path, FileAccess access, FileDisposition disposition) {
+NativeHandle OpenFile(std::u16string_view path, FileAccess access,
+                      FileDisposition disposition) try {
+    const std::string name = NativeText(path);
     int flags = O_CLOEXEC | (access == FileAccess::Write ? O_WRONLY : O_RDONLY);
     if (disposition == FileDisposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? kInvalidHandle : fd;
+} catch (...) {
+    // No memory for the name: nothing was opened.
+    return kInvalidHandle;
 }
 
 int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count) {
@@ -46,14 +52,13 @@ bool WriteHandle(NativeHandle handle, const void* data, size_t count) {
     return true;
 }
 
-void CloseHandle(NativeHandle handle) {
-    if (IsValidHandle(handle)) ::close(static_cast<int>(handle));
-}
-
-bool IsExecutableFile(const std::string& path) {
+bool IsExecutableFile(std::u16string_view path) try {
+    const std::string name = NativeText(path);
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(name.c_str(), X_OK) == 0;
+} catch (...) {
+    return false;
 }
 
 }  // namespace platform

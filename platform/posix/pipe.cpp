@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/posix/event_state.h"
 #include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
@@ -23,22 +24,18 @@ bool MakeNonBlocking(int fd) {
 // True when fd takes bytes again within milliseconds.
 bool AwaitWritable(int fd, uint32_t milliseconds) {
     pollfd descriptor{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&descriptor, 1, static_cast<int>(milliseconds));
-    } while (ready < 0 && errno == EINTR);
     // An error or hang-up is left for the next write to report.
-    return ready > 0;
+    return PollFor(&descriptor, 1, milliseconds) > 0;
 }
 
 }  // namespace
 
-bool CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd) {
+Status CreatePipe(NativeHandle& readEnd, NativeHandle& writeEnd) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return LastErrorStatus();
     readEnd = fds[0];
     writeEnd = fds[1];
-    return true;
+    return {};
 }
 
 int64_t BytesWaiting(NativeHandle readEnd) {
@@ -52,6 +49,15 @@ NativeHandle DuplicateHandle(NativeHandle handle) {
     if (!IsValidHandle(handle)) return kInvalidHandle;
     const int copy = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 3);
     return copy < 0 ? kInvalidHandle : copy;
+}
+
+PipeWait WaitReadableOrStop(NativeHandle readEnd, const NativeEvent& stop, uint32_t milliseconds) {
+    const bool valid = IsValidHandle(readEnd);
+    pollfd fds[2] = {{stop.BackendState().descriptor, POLLIN, 0},
+                     {valid ? static_cast<int>(readEnd) : -1, POLLIN, 0}};
+    if (PollFor(fds, valid ? 2 : 1, milliseconds) <= 0) return PipeWait::TimedOut;
+    if (valid && fds[1].revents != 0) return PipeWait::Readable;
+    return PipeWait::Stopped;
 }
 
 PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,

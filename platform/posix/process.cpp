@@ -12,9 +12,10 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
-#include <system_error>
 
 #include "platform/clock.h"
+#include "platform/posix/command_line_split.h"
+#include "platform/posix/native_text.h"
 
 extern char** environ;
 
@@ -108,13 +109,33 @@ PendingChildren pendingChildren;
 
 }  // namespace
 
+struct ChildProcess::State {
+    int pid = -1;
+    int pidDescriptor = -1;
+    bool exited = false;
+    ProcessEnd end;
+};
+
+ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
+
 ChildProcess::~ChildProcess() {
     Release();
 }
 
-bool ChildProcess::Start(const ProcessStart& start) {
+Status ChildProcess::Start(const ProcessStart& start) {
+    try {
+        return Spawn(start);
+    } catch (...) {
+        // Only memory for the arguments can run out here.
+        return StatusFromError(ENOMEM);
+    }
+}
+
+Status ChildProcess::Spawn(const ProcessStart& start) {
     Release();
     pendingChildren.ReapEnded();
+    const auto arguments = CommandLineArguments(start.commandLine, start.outputName);
+    if (!arguments) return StatusFromError(EINVAL);
     SpawnSetup setup;
     RouteStandardHandle(setup.actions, start.standardInput, 0, O_RDONLY);
     RouteStandardHandle(setup.actions, start.standardOutput, 1, O_WRONLY);
@@ -129,47 +150,41 @@ bool ChildProcess::Start(const ProcessStart& start) {
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     // A group of its own: a stand-in script or wrapper may run children that must end with it.
     posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+    const std::string program = NativeText(start.program);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(start.program.c_str()));
-    for (const std::string& argument : start.arguments)
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : *arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const bool bare = start.program.find('/') == std::string::npos;
-    const int failed = bare ? posix_spawnp(&pid, start.program.c_str(), &setup.actions,
-                                           &setup.attributes, argv.data(), environ)
-                            : posix_spawn(&pid, start.program.c_str(), &setup.actions,
-                                          &setup.attributes, argv.data(), environ);
-    if (failed != 0) {
-        startFailure_ = std::generic_category().message(failed);
-        return false;
-    }
-    startFailure_.clear();
-    pid_ = pid;
-    exited_ = false;
-    end_ = {};
-    pidDescriptor_ = OpenPidDescriptor(pid);
-    return true;
+    const bool bare = program.find('/') == std::string::npos;
+    const int failed = bare ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                           argv.data(), environ)
+                            : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                          argv.data(), environ);
+    if (failed != 0) return StatusFromError(failed);
+    *state_ = State{pid, OpenPidDescriptor(pid), false, {}};
+    return {};
 }
 
 void ChildProcess::SetPriority(ProcessPriority priority) {
-    if (pid_ <= 0) return;
+    if (state_->pid <= 0) return;
     switch (priority) {
         case ProcessPriority::Normal:
             return;
         case ProcessPriority::Low:
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 5);
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->pid), 5);
             return;
         case ProcessPriority::High:
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), -5);
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->pid), -5);
             return;
         case ProcessPriority::Idle: {
             const sched_param parameter{};
-            if (::sched_setscheduler(pid_, SCHED_IDLE, &parameter) != 0) {
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 19);
+            if (::sched_setscheduler(state_->pid, SCHED_IDLE, &parameter) != 0) {
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(state_->pid), 19);
             }
             return;
         }
@@ -177,18 +192,18 @@ void ChildProcess::SetPriority(ProcessPriority priority) {
 }
 
 bool ChildProcess::WaitForExit(uint32_t milliseconds) {
-    if (pid_ <= 0 || exited_) return true;
-    if (pidDescriptor_ >= 0) {
-        pollfd fd{pidDescriptor_, POLLIN, 0};
+    if (state_->pid <= 0 || state_->exited) return true;
+    if (state_->pidDescriptor >= 0) {
+        pollfd fd{state_->pidDescriptor, POLLIN, 0};
         int ready;
         do {
             ready = ::poll(&fd, 1, static_cast<int>(milliseconds));
         } while (ready < 0 && errno == EINTR);
-        exited_ = ready > 0 && Reaped(pid_, end_);
-        return exited_;
+        state_->exited = ready > 0 && Reaped(state_->pid, state_->end);
+        return state_->exited;
     }
     const uint32_t started = TickCount();
-    while (!(exited_ = Reaped(pid_, end_))) {
+    while (!(state_->exited = Reaped(state_->pid, state_->end))) {
         if (TickCount() - started >= milliseconds) return false;
         SleepMilliseconds(5);
     }
@@ -196,19 +211,32 @@ bool ChildProcess::WaitForExit(uint32_t milliseconds) {
 }
 
 void ChildProcess::Terminate() {
-    if (pid_ <= 0 || exited_) return;
+    if (state_->pid <= 0 || state_->exited) return;
     // Unreaped, the child keeps its id and its group's, so neither can name another process.
-    if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+    if (::kill(-state_->pid, SIGKILL) != 0) ::kill(state_->pid, SIGKILL);
     WaitForExit(kTerminateWaitMilliseconds);
 }
 
+bool ChildProcess::IsRunning() const {
+    return state_->pid > 0 && !state_->exited;
+}
+
+ProcessEnd ChildProcess::End() const {
+    return state_->end;
+}
+
+int ChildProcess::Id() const {
+    return state_->pid > 0 ? state_->pid : 0;
+}
+
 void ChildProcess::Release() {
-    if (pidDescriptor_ >= 0) ::close(pidDescriptor_);
-    pidDescriptor_ = -1;
-    if (pid_ > 0 && !exited_ && !Reaped(pid_)) pendingChildren.Add(pid_);
+    if (state_->pidDescriptor >= 0) ::close(state_->pidDescriptor);
+    state_->pidDescriptor = -1;
+    if (state_->pid > 0 && !state_->exited && !Reaped(state_->pid))
+        pendingChildren.Add(state_->pid);
     pendingChildren.ReapEnded();
-    pid_ = -1;
-    exited_ = false;
+    state_->pid = -1;
+    state_->exited = false;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lame/command_line.h"
+#include "platform/posix/command_line_split.h"
 #include "plugin/host_queries.h"
 #include "settings/settings_string.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format.Set(WaveFormatRecord{kWaveTagPcm, channels, rates[size % 6], 0, 0, 16, 0});
     const WideString output(u"/tmp/out \"-\" --x.mp3");
     const WideString optionText = BuildCommandLine(text.c_str(), output.Text(), format);
-    if (EncoderArguments(optionText, output).empty()) __builtin_trap();
+    if (!platform::CommandLineArguments(optionText.View(), output.View())) __builtin_trap();
     clWaveFormat dialogFormat;
     dialogFormat.Set(WaveFormatRecord{kWaveTagPcm, 2, 44100, 0, 0, 16, 0});
     BuildCommandLine(text.c_str(), nullptr, dialogFormat);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/command_line_split.h"
+
 namespace {
 
 clWaveFormat PcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
@@ -88,26 +90,6 @@ TEST(CommandLine, BitRateCheckRecomputesTheFormat) {
     EXPECT_EQ(format.Record().nAvgBytesPerSec, 6u * 44100u);
 }
 
-TEST(CommandLine, SplitFollowsTheWindowsRuntimeRules) {
-    using Args = std::vector<std::string>;
-    struct SplitCase {
-        const char16_t* text;
-        Args expected;
-    } cases[] = {
-        {u"\"a b c\" d e", {"a b c", "d", "e"}},
-        {u"\"ab\\\"c\" \"\\\\\" d", {"ab\"c", "\\", "d"}},
-        {u"a\\\\\\b d\"e f\"g h", {"a\\\\\\b", "de fg", "h"}},
-        {u"a\\\\\\\"b c d", {"a\\\"b", "c", "d"}},
-        {u"a\\\\\\\\\"b c\" d e", {"a\\\\b c", "d", "e"}},
-        {u"a\"b\"\" c d", {"ab\"", "c", "d"}},
-        {u"  -V  2\t--tt \"\"  ", {"-V", "2", "--tt", ""}},
-        {u"--tt \"open", {"--tt", "open"}},
-        {u"", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SplitCommandLine(c.text), c.expected) << std::string(WideString(c.text).Narrow());
-}
-
 TEST(CommandLine, TheOutputNameIsOneArgumentOfItsOwn) {
     clWaveFormat format = PcmFormat(44100, 2, 16);
     const WideString output(u"/tmp/-\"x\" --tt evil.mp3");
@@ -127,8 +109,9 @@ TEST(CommandLine, TheOutputNameIsOneArgumentOfItsOwn) {
                                                "16",
                                                "-",
                                                "/tmp/-\"x\" --tt evil.mp3"};
-    EXPECT_EQ(EncoderArguments(text, output), expected) << std::string(WideString(text).Narrow());
-    EXPECT_TRUE(EncoderArguments(u"-V 2 - \"other\"", output).empty());
+    EXPECT_EQ(platform::CommandLineArguments(text.View(), output.View()), expected)
+        << std::string(WideString(text).Narrow());
+    EXPECT_FALSE(platform::CommandLineArguments(u"-V 2 - \"other\"", output.View()));
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ std::u16string Lines(const std::vector<std::u16string>& messages, const std::u16
     return text;
 }
 
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
 std::string Narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
@@ -67,14 +71,20 @@ TEST_F(EncoderEnd, HowTheChildEndedDecidesTheResultAndIsReportedOnce) {
     } cases[] = {
         {"reads_all", "cat >/dev/null", true, {}},
         {"exit_at_once", "exit 3", false, {u"LAME ended with exit status 3"}},
-        {"crashes", "head -c 1000 >/dev/null; kill -SEGV $$", false,
+        {"crashes",
+         "head -c 1000 >/dev/null; kill -SEGV $$",
+         false,
          {u"LAME was ended by signal 11"}},
         {"fails_after_all", "cat >/dev/null; exit 1", false, {u"LAME ended with exit status 1"}},
-        {"says_why", "cat >/dev/null; echo 'lame: unrecognized option --foo' >&2; exit 1", false,
-         {u"LAME ended with exit status 1", u"LAME's last message: lame: unrecognized option --foo"}},
+        {"says_why",
+         "cat >/dev/null; echo 'lame: unrecognized option --foo' >&2; exit 1",
+         false,
+         {u"LAME ended with exit status 1",
+          u"LAME's last message: lame: unrecognized option --foo"}},
         // Progress rewrites its line with CR; the message is the last line with words in it.
         {"progress_then_error",
-         "cat >/dev/null; printf 'Frame 1\\rFrame 2\\r\\n  Error\\twriting mp3 output \\n\\n\\r' >&2;"
+         "cat >/dev/null; printf 'Frame 1\\rFrame 2\\r\\n  Error\\twriting mp3 output \\n\\n\\r' "
+         ">&2;"
          " exit 1",
          false,
          {u"LAME ended with exit status 1", u"LAME's last message: Error writing mp3 output"}},
@@ -85,7 +95,8 @@ TEST_F(EncoderEnd, HowTheChildEndedDecidesTheResultAndIsReportedOnce) {
         for (const bool memory : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (memory ? " memory" : " file"));
             EncoderProcess process(logs_, kAmpleWaits);
-            ASSERT_TRUE(process.RunEncoder(folder_.Script(c.name, c.body), {}, memory, u""));
+            ASSERT_TRUE(
+                process.RunEncoder(Utf16(folder_.Script(c.name, c.body)), u"", u"", memory, u""));
             if (memory) {
                 ASSERT_TRUE(process.StartReader());
             }
@@ -111,7 +122,8 @@ TEST_F(EncoderEnd, AFileOutputChildStillRunningAfterTheWaitIsEndedWithItsChildre
     const std::string script = folder_.Script(
         "stalls", "cat > \"$1\"; sleep 30 & echo $! > \"$2\"; wait; echo late >> \"$1\"");
     EncoderProcess process(logs_, kShortWaits);
-    ASSERT_TRUE(process.RunEncoder(script, {output, sleeper}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(
+        Utf16(script), u"\"" + Utf16(output) + u"\" \"" + Utf16(sleeper) + u"\"", u"", false, u""));
     ASSERT_TRUE(process.WriteInput(block_.data(), block_.size()));
     const auto started = Clock::now();
     EXPECT_FALSE(process.Finish(kEnd));
@@ -134,7 +146,7 @@ TEST_F(EncoderEnd, MemoryOutputWaitsOnceAndHandsBackWhatCameBeforeTheStall) {
     const std::string script =
         folder_.Script("half_then_stall", "head -c 5000 /dev/zero; cat >/dev/null; exec sleep 30");
     EncoderProcess process(logs_, kShortWaits);
-    ASSERT_TRUE(process.RunEncoder(script, {}, true, u""));
+    ASSERT_TRUE(process.RunEncoder(Utf16(script), u"", u"", true, u""));
     ASSERT_TRUE(process.StartReader());
     ASSERT_TRUE(process.WriteInput(block_.data(), block_.size()));
     ByteBuffer handBack;
@@ -146,15 +158,14 @@ TEST_F(EncoderEnd, MemoryOutputWaitsOnceAndHandsBackWhatCameBeforeTheStall) {
     EXPECT_FALSE(process.Finish(kEnd));
     // The end does not wait a second time for a child that was already given its wait.
     EXPECT_LT(Milliseconds(started), 300);
-    EXPECT_EQ(errors_.Text(),
-              Lines({u"LAME did not end within 300 ms and was ended"}, kBlock));
+    EXPECT_EQ(errors_.Text(), Lines({u"LAME did not end within 300 ms and was ended"}, kBlock));
 }
 
 TEST_F(EncoderEnd, AChildThatTakesNoInputFailsTheWriteAndIsEnded) {
     // Keeps its input open and never reads it.
     const std::string script = folder_.Script("never_reads", "exec sleep 30");
     EncoderProcess process(logs_, kShortWaits);
-    ASSERT_TRUE(process.RunEncoder(script, {}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(Utf16(script), u"", u"", false, u""));
     const std::vector<uint8_t> big(1 << 20, 0x22);
     auto started = Clock::now();
     EXPECT_FALSE(process.WriteInput(big.data(), big.size()));
@@ -174,7 +185,7 @@ TEST_F(EncoderEnd, AReaderThatTakesItsInputSlowlyButSteadilyIsWaitedFor) {
         "i=0; while [ $i -lt 40 ]; do head -c 16384 >/dev/null; sleep 0.05; i=$((i+1)); done;"
         " cat >/dev/null");
     EncoderProcess process(logs_, EncoderWaits{1000, 5000});
-    ASSERT_TRUE(process.RunEncoder(script, {}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(Utf16(script), u"", u"", false, u""));
     const std::vector<uint8_t> big(640 * 1024, 0x33);
     const auto started = Clock::now();
     EXPECT_TRUE(process.WriteInput(big.data(), big.size()));
@@ -185,19 +196,18 @@ TEST_F(EncoderEnd, AReaderThatTakesItsInputSlowlyButSteadilyIsWaitedFor) {
 
 TEST_F(EncoderEnd, MessagesThatNeverStopNeverStallTheChild) {
     // Far more than a pipe holds, with nobody reading the output; the last line is kept.
-    const std::string script = folder_.Script(
-        "chatty",
-        "head -c 20000000 /dev/zero | tr '\\0' '.' >&2; cat >/dev/null;"
-        " printf '\\rfinal words\\n' >&2; exit 2");
+    const std::string script =
+        folder_.Script("chatty",
+                       "head -c 20000000 /dev/zero | tr '\\0' '.' >&2; cat >/dev/null;"
+                       " printf '\\rfinal words\\n' >&2; exit 2");
     EncoderProcess process(logs_, kAmpleWaits);
-    ASSERT_TRUE(process.RunEncoder(script, {}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(Utf16(script), u"", u"", false, u""));
     const auto started = Clock::now();
     EXPECT_TRUE(process.WriteInput(block_.data(), block_.size()));
     EXPECT_FALSE(process.Finish(kEnd));
     EXPECT_LT(Milliseconds(started), 20000);
-    EXPECT_EQ(errors_.Text(), Lines({u"LAME ended with exit status 2",
-                                     u"LAME's last message: final words"},
-                                    kEnd))
+    EXPECT_EQ(errors_.Text(),
+              Lines({u"LAME ended with exit status 2", u"LAME's last message: final words"}, kEnd))
         << Narrow(errors_.Text());
 }
 

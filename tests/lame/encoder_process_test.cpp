@@ -35,9 +35,13 @@ std::vector<int16_t> Tone(int frames, int channels) {
     return samples;
 }
 
-std::vector<std::string> LameRaw(const std::string& output) {
-    return {"-V",         "2",  "--noreplaygain", "-r", "--little-endian",
-            "--bitwidth", "16", "--quiet",        "-",  output};
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string LameRaw(const std::string& output) {
+    return u"-V 2 --noreplaygain -r --little-endian --bitwidth 16 --quiet - \"" + Utf16(output) +
+           u"\"";
 }
 
 std::string LinkTarget(int pid, int fd) {
@@ -76,7 +80,7 @@ class EncoderProcessTest : public ::testing::Test {
 
 TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
     EncoderProcess process(logs_);
-    ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, u""));
+    ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, u""));
     ASSERT_TRUE(process.StartReader());
     const std::vector<int16_t> pcm = Tone(44100, 2);
     ByteBuffer handBack;
@@ -102,8 +106,8 @@ TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
 TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
     EncoderProcess process(logs_);
     // Writes its whole output at once and exits before the reader has looked.
-    ASSERT_TRUE(process.RunEncoder("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' 'x'"},
-                                   true, u""));
+    ASSERT_TRUE(process.RunEncoder(u"/bin/sh", u"-c \"head -c 300000 /dev/zero | tr '\\0' 'x'\"",
+                                   u"", true, u""));
     ASSERT_TRUE(process.StartReader());
     ByteBuffer handBack;
     EXPECT_TRUE(process.Drain(handBack, kBlock));
@@ -121,7 +125,7 @@ TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsOnlyItsPipes) {
     ASSERT_GE(leaked, 0);
     EncoderProcess process(logs_);
     // cat opens nothing of its own, so every descriptor it has was given to it.
-    ASSERT_TRUE(process.RunEncoder("cat", {}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(u"cat", u"", u"", false, u""));
     close(leaked);
     const int pid = process.ProcessId();
     ASSERT_GT(pid, 0);
@@ -140,7 +144,7 @@ TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsOnlyItsPipes) {
 TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
     const std::string output = ::testing::TempDir() + "encoder_process_test.mp3";
     EncoderProcess process(logs_);
-    ASSERT_TRUE(process.RunEncoder("lame", LameRaw(output), false, u""));
+    ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw(output), Utf16(output), false, u""));
     const std::vector<int16_t> pcm = Tone(22050, 2);
     ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
     EXPECT_TRUE(process.Finish(kEnd));
@@ -160,7 +164,7 @@ TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
                  {u"", SCHED_OTHER, 0}};
     for (const auto& c : cases) {
         EncoderProcess process(logs_);
-        ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, c.text));
+        ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, c.text));
         const int pid = process.ProcessId();
         EXPECT_EQ(sched_getscheduler(pid), c.policy) << WideString(c.text).Narrow();
         errno = 0;
@@ -178,7 +182,7 @@ TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
 TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignalAndFailsTheConversion) {
     EncoderProcess process(logs_);
     // Ends well, yet what it was given never reached it.
-    ASSERT_TRUE(process.RunEncoder("/bin/true", {}, false, u""));
+    ASSERT_TRUE(process.RunEncoder(u"/bin/true", u"", u"", false, u""));
     std::vector<uint8_t> block(1 << 20);
     bool failed = false;
     for (int i = 0; i < 50 && !failed; ++i)
@@ -190,8 +194,8 @@ TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignalAndFailsThe
 
 TEST_F(EncoderProcessTest, AProgramThatCannotStartIsReportedWithTheReason) {
     EncoderProcess process(logs_);
-    EXPECT_FALSE(process.RunEncoder("/nonexistent/lame", {}, true, u""));
-    EXPECT_FALSE(process.RunEncoder("no-such-lame-program", {}, false, u""));
+    EXPECT_FALSE(process.RunEncoder(u"/nonexistent/lame", u"", u"", true, u""));
+    EXPECT_FALSE(process.RunEncoder(u"no-such-lame-program", u"", u"", false, u""));
     EXPECT_FALSE(process.HasProcess());
     EXPECT_TRUE(process.Finish(kEnd));
     EXPECT_EQ(errors_.Text(),
@@ -205,7 +209,7 @@ TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
     const TimeBound bound(std::chrono::seconds(30));
     for (int i = 0; i < 3; ++i) {
         EncoderProcess process(logs_);
-        ASSERT_TRUE(process.RunEncoder("lame", LameRaw("-"), true, u""));
+        ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, u""));
         ASSERT_TRUE(process.StartReader());
         const std::vector<int16_t> pcm = Tone(4410, 2);
         ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));

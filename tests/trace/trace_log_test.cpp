@@ -144,10 +144,4 @@ TEST(FileRecord, MissingFoldersAndEmptyPathsLeaveTheHandleInvalid) {
     EXPECT_EQ(record.handle, platform::kInvalidHandle);
 }
 
-TEST(FileRecord, PathsNeedNoLongOrShortForms) {
-    const WideString long_path(std::u16string(u"/") + std::u16string(300, u'a'));
-    EXPECT_EQ(LongPath(long_path, 260).View(), long_path.View());
-    EXPECT_EQ(ShortPath(u"/does/not/exist.mp3").View(), u"/does/not/exist.mp3");
-}
-
 }  // namespace
