@@ -30,6 +30,8 @@ mp3_windows_library(mp3_settings settings mp3_foundation)
 # The rate converter picks its kernels with target_clones, which needs ELF's ifunc; PE has none.
 if(MP3_WINDOWS_PROBE)
   mp3_windows_library(mp3_audio audio mp3_foundation)
+  mp3_windows_library(mp3_resample audio/resample mp3_audio)
+  target_link_libraries(mp3_audio PUBLIC mp3_resample)
 endif()
 
 if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND TARGET mp3_audio))

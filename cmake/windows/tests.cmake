@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
@@ -29,7 +29,8 @@ function(mp3_windows_test folder library source)
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
     return()
   endif()
-  set(target test_${folder}_${stem})
+  string(REPLACE "/" "_" folder_name ${folder})
+  set(target test_${folder_name}_${stem})
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)

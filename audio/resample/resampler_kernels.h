@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "audio/cache_line_storage.h"
-#include "audio/resampler_design.h"
+#include "audio/resample/resampler_design.h"
 
 // Up-sampling: `count` outputs of the interpolation stage, starting at sample `first` of the
 // history, for block positions `position` on; position n goes to streams[n mod factor] at index

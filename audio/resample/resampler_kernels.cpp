@@ -1,11 +1,11 @@
-#include "audio/resampler_kernels.h"
+#include "audio/resample/resampler_kernels.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
-#include "audio/vector_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "audio/real_fft.h"
+#include "audio/resample/real_fft.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/resampler_design.h"
-#include "audio/resampler_kernels.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler_design.h"
+#include "audio/resample/resampler_kernels.h"
+#include "audio/resample/resampler_test_support.h"
 
 // The decimation reads the long filter's O phase results where they lie instead of an
 // interleaved stream; whatever the factor, the lane width, the phase it starts on and where its

@@ -1,6 +1,6 @@
-#include "audio/real_fft.h"
+#include "audio/resample/real_fft.h"
 
-#include "audio/vector_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "audio/resampler_design.h"
+#include "audio/resample/resampler_design.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "audio/resampler.h"
+#include "audio/resample/resampler.h"
 
-#include "audio/vector_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,6 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
         design_ = ResamplerDesign{};
         return false;
     }
-    convolver_.Prepare(design_.fftSize);
     PrepareEngine();
     PrepareBuffers();
     flushFrames_ = FramesToFlush();
@@ -263,40 +262,7 @@ void clResampler::Align() {
     remainingDelay_ = delay / perOutput;
 }
 
+// A fresh converter: every field back to its constructed value, none left to a list.
 void clResampler::Reset() {
-    output_.Reset();
-    queue_.Release();
-    design_ = ResamplerDesign{};
-    convolver_.Release();
-    splitConvolver_.Release();
-    batchSteps_ = 1;
-    factor_ = 1;
-    folded_ = false;
-    foldedLength_ = 0;
-    residues_ = ResidueTable{};
-    inputHistory_ = lookback_ = 0;
-    shortFilter_ = {};
-    longFilter_ = {};
-    foldedRead_ = foldedNext_ = 0;
-    foldedValid_ = 0;
-    plan_.clear();
-    lanes_.clear();
-    history_ = {};
-    input_ = {};
-    scratch_ = {};
-    inputRate_ = outputRate_ = targetRate_ = 0;
-    channels_ = bytesPerSample_ = 0;
-    ready_ = false;
-    flushFrames_ = 0;
-    startup_ = true;
-    remainingDelay_ = 0;
-    end_ = failed_ = false;
-    framesRead_ = framesWritten_ = 0;
-    totalInputBytes_ = totalOutputBytes_ = 0;
-    historyFrames_ = readPosition_ = 0;
-    phase_ = outputStart_ = stuffStart_ = 0;
-    staged_ = 0;
-    block_ = 0;
-    decimationPosition_ = 0;
-    decimationPhase_ = 0;
+    *this = clResampler{};
 }

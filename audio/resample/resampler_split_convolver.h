@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "audio/cache_line_storage.h"
-#include "audio/resampler_pair_fft.h"
+#include "audio/resample/resampler_pair_fft.h"
 
 class clSplitConvolver {
   public:

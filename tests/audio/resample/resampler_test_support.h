@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/audio_buffer.h"
-#include "audio/resampler.h"
+#include "audio/resample/resampler.h"
 #include "audio/wave_format.h"
 
 namespace resampler_test {

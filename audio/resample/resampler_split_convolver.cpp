@@ -1,4 +1,4 @@
-#include "audio/resampler_split_convolver.h"
+#include "audio/resample/resampler_split_convolver.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio/cache_line_storage.h"
-#include "audio/resampler.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler.h"
+#include "audio/resample/resampler_test_support.h"
 
 // A call that fails (here: the final call's silence cannot be had) must not leave the converter
 // pointing at the caller's block: the caller may reuse or free it as soon as the call returns.

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/real_fft.h"
-#include "audio/resampler_design.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/real_fft.h"
+#include "audio/resample/resampler_design.h"
+#include "audio/resample/resampler_test_support.h"
 
 // The converter measured as a user of a rate converter measures one, on 64-bit float signals
 // where the sample format adds no noise of its own:

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "audio/resampler.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler.h"
+#include "audio/resample/resampler_test_support.h"
 
 // Input rates well away from the chain's usual ones: every one the converter takes must come out
 // at its exact length, in bounded memory; the others must be refused at setup, not converted

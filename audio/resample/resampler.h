@@ -17,10 +17,9 @@
 #include "audio/audio_buffer.h"
 #include "audio/byte_queue.h"
 #include "audio/cache_line_storage.h"
-#include "audio/resampler_convolver.h"
-#include "audio/resampler_design.h"
-#include "audio/resampler_kernels.h"
-#include "audio/resampler_split_convolver.h"
+#include "audio/resample/resampler_design.h"
+#include "audio/resample/resampler_kernels.h"
+#include "audio/resample/resampler_split_convolver.h"
 #include "audio/wave_format.h"
 
 class clResampler {
@@ -42,7 +41,6 @@ class clResampler {
     clAudioBuffer& Output() { return output_; }
     std::int32_t TargetRate() const { return targetRate_; }
     const ResamplerDesign& Design() const { return design_; }
-    const clFftConvolver& Convolver() const { return convolver_; }
     // Frames of silence the final call appends to flush the filters.
     std::uint32_t FlushFrames() const { return flushFrames_; }
 
@@ -151,7 +149,6 @@ class clResampler {
     clAudioBuffer output_;
     clByteQueue queue_;
     ResamplerDesign design_;
-    clFftConvolver convolver_;         // the long filter's spectrum, as designed
     clSplitConvolver splitConvolver_;  // the long filter at 1 / O of its rate, a batch at a time
     int batchSteps_ = 1;               // steps that share one run of the long filter
     int factor_ = 1;                   // the split engine's: O, or P when folded

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "audio/resampler.h"
-#include "audio/resampler_design.h"
+#include "audio/resample/resampler.h"
+#include "audio/resample/resampler_design.h"
 
 namespace {
 
@@ -197,12 +197,12 @@ TEST(ResamplerSetup, EqualRatesPrepareNothingAndBadFormatsFail) {
     EXPECT_EQ(resampler.Design().fftSize, 0);
     EXPECT_TRUE(resampler.Setup(format, 48000));
     EXPECT_EQ(resampler.Design().oversampling, 3);
-    EXPECT_EQ(resampler.Convolver().Size(), 32768);
+    EXPECT_EQ(resampler.Design().fftSize, 32768);
 
     record.nSamplesPerSec = 8005;
     format.Set(record);
     EXPECT_FALSE(resampler.Setup(format, 48000));
-    EXPECT_EQ(resampler.Convolver().Size(), 0);
+    EXPECT_EQ(resampler.Design().fftSize, 0);
     record.nSamplesPerSec = 44100;
     record.nChannels = 0;
     format.Set(record);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "audio/resampler_split_convolver.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler_split_convolver.h"
+#include "audio/resample/resampler_test_support.h"
 
 // The split engine must give what the plain convolution gives: of the zero-stuffed block at every
 // position (down), of the whole block at every O-th position (up), for each phase offset, both

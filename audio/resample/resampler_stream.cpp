@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/resampler.h"
-#include "audio/resampler_kernels.h"
+#include "audio/resample/resampler.h"
+#include "audio/resample/resampler_kernels.h"
 #include "audio/sample_accessor.h"
-#include "audio/vector_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 bool clResampler::Process(clAudioBuffer& source, bool final) {
     totalInputBytes_ += source.Valid();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "audio/resampler_pair_fft.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler_pair_fft.h"
+#include "audio/resample/resampler_test_support.h"
 
 // The pair transform keeps its spectrum in an order of its own, so what can be checked is what
 // the converter uses: the round trip and bin-by-bin products as circular convolutions.

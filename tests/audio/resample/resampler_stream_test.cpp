@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "audio/resampler.h"
-#include "audio/resampler_test_support.h"
+#include "audio/resample/resampler.h"
+#include "audio/resample/resampler_test_support.h"
 
 namespace {
 
@@ -190,6 +190,31 @@ TEST(ResamplerStream, FailedSetupLeavesTheConverterUnusable) {
     std::vector<std::uint8_t> bytes(200, 0);
     clAudioBuffer block(bytes.data(), 200, format);
     EXPECT_FALSE(resampler.Process(block, true));
+}
+
+// A converter that has run conversions of every kind, even one cut off half-way, and is set up
+// again converts as a fresh one: nothing of a previous stream survives a new setup.
+TEST(ResamplerStream, SetupAgainConvertsAsAFreshConverter) {
+    const std::vector<std::uint8_t> input = AsBytes(Noise(2 * 7000, 9));
+    const int pairs[][2] = {{44100, 48000}, {22050, 44100}, {48000, 44100}, {44100, 32000}};
+    clResampler reused;
+    for (const auto& before : pairs) {
+        const clWaveFormat first = MakeFormat(kWaveTagFloat, 2, before[0], 64);
+        ASSERT_TRUE(reused.Setup(first, before[1]));
+        std::vector<std::uint8_t> half(input.begin(), input.begin() + input.size() / 2);
+        clAudioBuffer block(half.data(), static_cast<std::uint32_t>(half.size()), first);
+        ASSERT_TRUE(reused.Process(block, false));
+        for (const auto& after : pairs) {
+            SCOPED_TRACE(::testing::Message() << before[0] << " -> " << before[1] << ", then "
+                                              << after[0] << " -> " << after[1]);
+            const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, after[0], 64);
+            clResampler fresh;
+            ASSERT_TRUE(fresh.Setup(format, after[1]));
+            ASSERT_TRUE(reused.Setup(format, after[1]));
+            EXPECT_TRUE(Convert(reused, format, input, Blocks::Random, 3) ==
+                        Convert(fresh, format, input, Blocks::Random, 3));
+        }
+    }
 }
 
 // A full-scale square wave overshoots after filtering; 16-bit output must clip, never wrap.
