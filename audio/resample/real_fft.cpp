@@ -1,196 +1,12 @@
 #include "audio/resample/real_fft.h"
 
-#include "audio/resample/vector_kernels.h"
+#include "audio/resample/kernel_table.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <utility>
-
-// The complex transform is a radix-4 decimation in frequency whose four outputs go to the
-// quarters in the order 0, 2, 1, 3: that makes every radix-4 pass two radix-2 passes, so the
-// result is in plain bit-reversed order and one radix-2 pass finishes odd powers of two. The
-// inverse is the exact transpose (decimation in time from bit-reversed input). Values travel two
-// complex points per vector; the AVX2/FMA clone is picked at run time where the CPU has it.
-
-namespace {
-
-using Vec = vector_kernels::Double4;
-using Lanes = vector_kernels::Lanes4;
-using vector_kernels::Load;
-using vector_kernels::Store;
-
-// Chunks of this many complex points (16 KB) stay in the first-level cache for all their passes.
-constexpr std::size_t kChunkPoints = 1024;
-
-[[gnu::always_inline]] inline Vec SwapParts(Vec a) {
-    return __builtin_shuffle(a, Lanes{1, 0, 3, 2});
-}
-[[gnu::always_inline]] inline Vec RealParts(Vec a) {
-    return __builtin_shuffle(a, Lanes{0, 0, 2, 2});
-}
-[[gnu::always_inline]] inline Vec ImagParts(Vec a) {
-    return __builtin_shuffle(a, Lanes{1, 1, 3, 3});
-}
-[[gnu::always_inline]] inline Vec LowPoint(Vec a) {
-    return __builtin_shuffle(a, Lanes{0, 1, 0, 1});
-}
-[[gnu::always_inline]] inline Vec HighPoint(Vec a) {
-    return __builtin_shuffle(a, Lanes{2, 3, 2, 3});
-}
-
-constexpr Vec kNegateReal = {-1.0, 1.0, -1.0, 1.0};
-constexpr Vec kNegateImag = {1.0, -1.0, 1.0, -1.0};
-constexpr Vec kNegateHigh = {1.0, 1.0, -1.0, -1.0};
-
-[[gnu::always_inline]] inline Vec Mul(Vec a, Vec w) {
-    return a * RealParts(w) + SwapParts(a) * (ImagParts(w) * kNegateReal);
-}
-[[gnu::always_inline]] inline Vec MulConj(Vec a, Vec w) {
-    return a * RealParts(w) + SwapParts(a) * (ImagParts(w) * kNegateImag);
-}
-[[gnu::always_inline]] inline Vec MulMinusI(Vec a) {
-    return SwapParts(a) * kNegateImag;
-}
-[[gnu::always_inline]] inline Vec MulPlusI(Vec a) {
-    return SwapParts(a) * kNegateReal;
-}
-
-// Twiddles of points j and j + 1, `stride` table entries apart.
-[[gnu::always_inline]] inline Vec TwiddlePair(const double* twiddles, std::size_t j,
-                                              std::size_t stride) {
-    if (stride == 1) return Load(twiddles + 2 * j);
-    const double* first = twiddles + 2 * j * stride;
-    const double* second = first + 2 * stride;
-    return Vec{first[0], first[1], second[0], second[1]};
-}
-
-// One radix-4 butterfly at offset j of a block of `length` points, forward and inverse.
-[[gnu::always_inline]] inline void ForwardButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2,
-                                                    Vec w3) {
-    double* p1 = p0 + 2 * quarter;
-    double* p2 = p1 + 2 * quarter;
-    double* p3 = p2 + 2 * quarter;
-    const Vec a0 = Load(p0), a1 = Load(p1), a2 = Load(p2), a3 = Load(p3);
-    const Vec t0 = a0 + a2, t1 = a0 - a2, t2 = a1 + a3, t3 = MulMinusI(a1 - a3);
-    Store(p0, t0 + t2);
-    Store(p1, Mul(t0 - t2, w2));
-    Store(p2, Mul(t1 + t3, w1));
-    Store(p3, Mul(t1 - t3, w3));
-}
-
-[[gnu::always_inline]] inline void InverseButterfly(double* p0, std::size_t quarter, Vec w1, Vec w2,
-                                                    Vec w3) {
-    double* p1 = p0 + 2 * quarter;
-    double* p2 = p1 + 2 * quarter;
-    double* p3 = p2 + 2 * quarter;
-    const Vec b0 = Load(p0);
-    const Vec q1 = MulConj(Load(p1), w2);
-    const Vec q2 = MulConj(Load(p2), w1);
-    const Vec q3 = MulConj(Load(p3), w3);
-    const Vec s = b0 + q1, d = b0 - q1, e = q2 + q3, g = MulPlusI(q2 - q3);
-    Store(p0, s + e);
-    Store(p1, d + g);
-    Store(p2, s - e);
-    Store(p3, d - g);
-}
-
-// One radix-4 pass over every block of `length` points in `points` points. Inside a cached
-// chunk each twiddle serves all blocks; over larger spans the blocks go one at a time, because
-// interleaving the four streams of many blocks thrashes the cache (their strides are powers of
-// two and land in the same sets).
-template <bool kForward>
-[[gnu::always_inline]] inline void Pass(double* data, std::size_t points, std::size_t length,
-                                        const double* twiddles, std::size_t stride) {
-    const std::size_t quarter = length / 4;
-    auto butterfly = [quarter](double* p0, Vec w1, Vec w2, Vec w3) __attribute__((always_inline)) {
-        if constexpr (kForward) {
-            ForwardButterfly(p0, quarter, w1, w2, w3);
-        } else {
-            InverseButterfly(p0, quarter, w1, w2, w3);
-        }
-    };
-    if (points <= kChunkPoints) {
-        for (std::size_t j = 0; j < quarter; j += 2) {
-            const Vec w1 = TwiddlePair(twiddles, j, stride);
-            const Vec w2 = Mul(w1, w1);
-            const Vec w3 = Mul(w2, w1);
-            for (std::size_t block = 0; block < points; block += length)
-                butterfly(data + 2 * (block + j), w1, w2, w3);
-        }
-        return;
-    }
-    for (std::size_t block = 0; block < points; block += length) {
-        for (std::size_t j = 0; j < quarter; j += 2) {
-            const Vec w1 = TwiddlePair(twiddles, j, stride);
-            const Vec w2 = Mul(w1, w1);
-            const Vec w3 = Mul(w2, w1);
-            butterfly(data + 2 * (block + j), w1, w2, w3);
-        }
-    }
-}
-
-// The last radix-4 pass (blocks of four points, no twiddles), forward.
-[[gnu::always_inline]] inline void ForwardFour(double* data, std::size_t points) {
-    for (std::size_t block = 0; block < points; block += 4) {
-        double* p = data + 2 * block;
-        const Vec a = Load(p), b = Load(p + 4);
-        const Vec sum = a + b, difference = a - b;
-        Store(p, LowPoint(sum) + HighPoint(sum) * kNegateHigh);
-        Store(p + 4, LowPoint(difference) + MulMinusI(HighPoint(difference)) * kNegateHigh);
-    }
-}
-
-[[gnu::always_inline]] inline void InverseFour(double* data, std::size_t points) {
-    for (std::size_t block = 0; block < points; block += 4) {
-        double* p = data + 2 * block;
-        const Vec a = Load(p), b = Load(p + 4);
-        const Vec sd = LowPoint(a) + HighPoint(a) * kNegateHigh;
-        const Vec partial = LowPoint(b) + HighPoint(b) * kNegateHigh;
-        const Vec eg = __builtin_shuffle(partial, MulPlusI(partial), Lanes{0, 1, 6, 7});
-        Store(p, sd + eg);
-        Store(p + 4, sd - eg);
-    }
-}
-
-// The radix-2 pass that finishes odd powers of two; it is its own transpose.
-[[gnu::always_inline]] inline void Two(double* data, std::size_t points) {
-    for (std::size_t block = 0; block < points; block += 2) {
-        double* p = data + 2 * block;
-        const Vec a = Load(p);
-        Store(p, LowPoint(a) + HighPoint(a) * kNegateHigh);
-    }
-}
-
-// Both directions run the same pass lengths: points, points/4, ... down to 8, then a pass of 4
-// or 2 (none for a single point).
-std::size_t LastPassLength(std::size_t points) {
-    std::size_t length = points;
-    while (length >= 8) length /= 4;
-    return length;
-}
-
-std::size_t ChunkLength(std::size_t points) {
-    std::size_t length = points;
-    while (length > kChunkPoints && length >= 8) length /= 4;
-    return length;
-}
-
-[[gnu::always_inline]] inline void Finish(double* data, std::size_t points, std::size_t last,
-                                          bool forward) {
-    if (last == 4) {
-        if (forward) {
-            ForwardFour(data, points);
-        } else {
-            InverseFour(data, points);
-        }
-    } else if (last == 2) {
-        Two(data, points);
-    }
-}
-
-}  // namespace
 
 int RealFftWorkAreaSize(int n) {
     return static_cast<int>(std::sqrt(static_cast<double>(n)) + 2);
@@ -209,47 +25,14 @@ void FillComplexFftTwiddles(double* twiddles, std::size_t points) {
     }
 }
 
-namespace {
-
-[[gnu::always_inline]] inline void Forward(double* data, std::size_t points, const double* twiddles,
-                                           std::size_t tablePoints) {
-    const std::size_t chunk = ChunkLength(points);
-    const std::size_t last = LastPassLength(points);
-    std::size_t length = points;
-    for (; length > chunk; length /= 4)
-        Pass<true>(data, points, length, twiddles, tablePoints / length);
-    const std::size_t group = std::max(length, chunk);
-    for (std::size_t start = 0; start < points; start += group) {
-        double* block = data + 2 * start;
-        for (std::size_t l = length; l > last; l /= 4)
-            Pass<true>(block, group, l, twiddles, tablePoints / l);
-        Finish(block, group, last, true);
-    }
-}
-
-}  // namespace
-
-MP3_VECTOR_CLONES
 void ComplexFftForwardBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints) {
-    Forward(data, points, twiddles, tablePoints);
+    ResamplerKernels().complexForward(data, points, twiddles, tablePoints);
 }
 
-MP3_VECTOR_CLONES
 void ComplexFftInverseBitReversed(double* data, std::size_t points, const double* twiddles,
                                   std::size_t tablePoints) {
-    const std::size_t chunk = ChunkLength(points);
-    const std::size_t last = LastPassLength(points);
-    for (std::size_t start = 0; start < points; start += chunk) {
-        double* block = data + 2 * start;
-        Finish(block, chunk, last, false);
-        for (std::size_t length = last * 4; length <= chunk; length *= 4) {
-            Pass<false>(block, chunk, length, twiddles, tablePoints / length);
-        }
-    }
-    for (std::size_t length = chunk * 4; length <= points; length *= 4) {
-        Pass<false>(data, points, length, twiddles, tablePoints / length);
-    }
+    ResamplerKernels().complexInverse(data, points, twiddles, tablePoints);
 }
 
 namespace {

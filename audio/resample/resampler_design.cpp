@@ -238,9 +238,9 @@ bool DesignDown(std::int64_t fin, std::int64_t fout, ResamplerDesign& d) {
         d.polyphaseLength =
             OddLength(static_cast<double>(d.rate2), static_cast<double>(transition2));
         const int phases = static_cast<int>(d.rate2 / d.rate1);
-        const std::vector<double> h = KaiserLowPass(
-            d.polyphaseLength, static_cast<double>(d.rate2), d.polyphaseCutoff,
-            static_cast<double>(phases), KaiserBeta(kResamplerAttenuationDb));
+        const std::vector<double> h =
+            KaiserLowPass(d.polyphaseLength, static_cast<double>(d.rate2), d.polyphaseCutoff,
+                          static_cast<double>(phases), KaiserBeta(kResamplerAttenuationDb));
         d.polyphase = MakePolyphaseTable(h, phases);
         const std::int64_t s = d.rate2 / fout;
         d.polyphase.order.resize(phases);
@@ -269,7 +269,6 @@ bool DesignResampler(std::int32_t inputRate, std::int32_t outputRate, int channe
     if (inputRate <= 0 || outputRate <= 0 || inputRate == outputRate || channels <= 0) return false;
     design.g =
         std::gcd(static_cast<std::int64_t>(inputRate), static_cast<std::int64_t>(outputRate));
-    if (inputRate < outputRate)
-        return DesignUp(inputRate, outputRate, channels, design);
+    if (inputRate < outputRate) return DesignUp(inputRate, outputRate, channels, design);
     return DesignDown(inputRate, outputRate, design);
 }

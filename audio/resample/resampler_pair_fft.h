@@ -27,6 +27,19 @@ class clPairFft {
         const double* factorIm[kMost] = {};
     };
 
+    // What the transform's kernels read: the sizes and the shared factors.
+    struct Shape {
+        std::size_t points = 0;
+        std::size_t block = 0;  // the power-of-two transform's size: all points, or a third
+        bool radix3 = false;
+        bool radix2First = false;
+        const AlignedDoubles* twiddles = nullptr;  // indexed by log2 of the pass length
+        const double* radix3Twiddles = nullptr;
+    };
+    // Passes up to this length read the squares and cubes of their twiddles from the table;
+    // longer ones compute them, because tables that size would crowd the data out of the caches.
+    static constexpr std::size_t kStoredPowersLength = 4096;
+
     void Prepare(std::size_t points);
     std::size_t Points() const { return points_; }
 
@@ -46,20 +59,10 @@ class clPairFft {
     void Multiply(double* re, double* im, const double* factorRe, const double* factorIm) const;
 
   private:
-    template <bool kHalfZero>
-    void RunForward(double* re, double* im) const;
-    template <bool kProduct>
-    void RunInverse(const Products& products, std::size_t offset, double* outRe,
-                    double* outIm) const;
-    template <bool kHalfZero>
-    void RunForwardAll(double* re, double* im) const;
-    template <bool kProduct>
-    void RunInverseAll(const Products& products, double* outRe, double* outIm) const;
-    // Twiddles e^(-2 pi i j / length) for j < length / 4 of the radix-4 pass of that length, or
-    // j < length / 2 for the radix-2 pass that opens odd powers of two: real parts, then imaginary.
-    const double* Twiddles(std::size_t length) const;
-
     // The factors of one size, made once per process and shared: never changed once made.
+    // Twiddles e^(-2 pi i j / length) for j < length / 4 of the radix-4 pass of that length, or
+    // j < length / 2 for the radix-2 pass that opens odd powers of two: real parts, then
+    // imaginary.
     struct Tables {
         std::vector<AlignedDoubles> twiddles;  // indexed by log2 of the pass length
         AlignedDoubles radix3Twiddles;         // w^j, then w^2j, for the radix-3 pass
@@ -72,4 +75,5 @@ class clPairFft {
     bool radix3_ = false;
     bool radix2First_ = false;
     std::shared_ptr<const Tables> tables_;
+    Shape shape_;  // points into *tables_, which copies share
 };

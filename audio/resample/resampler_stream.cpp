@@ -5,8 +5,8 @@
 
 #include "audio/resample/resampler.h"
 #include "audio/resample/resampler_kernels.h"
-#include "audio/sample_accessor.h"
 #include "audio/resample/vector_kernels.h"
+#include "audio/sample_accessor.h"
 
 bool clResampler::Process(clAudioBuffer& source, bool final) {
     totalInputBytes_ += source.Valid();
@@ -432,8 +432,7 @@ void clResampler::UndoStartOfFoldedStream(std::size_t inputs) {
             // max(-C, m - taps + 1) up, added t by t across all m at once.
             std::fill(share.begin(), share.end(), 0.0);
             for (std::int64_t t = -centre; t < 0; ++t) {
-                const std::size_t outputs =
-                    static_cast<std::size_t>(std::min(taps - 1, t + taps));
+                const std::size_t outputs = static_cast<std::size_t>(std::min(taps - 1, t + taps));
                 vector_kernels::AddScaled(share.data(),
                                           longFilter_.data() + static_cast<std::size_t>(-t),
                                           before[static_cast<std::size_t>(t + centre)], outputs);

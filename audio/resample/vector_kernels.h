@@ -1,18 +1,16 @@
 #pragma once
-// Vectors of doubles for the transform and filter kernels, and the run-time choice of an AVX2/FMA
-// clone of each kernel entry point where the CPU has it.
+// Vectors of doubles for the transform and filter kernels, which kernel_set.inc compiles once per
+// instruction set.
 //
 // Rule for every file that includes this: a function or lambda that takes or returns a vector
-// inside a cloned function is forced inline, also without optimisation. One compiled once for
-// the baseline would be called from the AVX2 clone with the other vector convention; because no
+// inside a kernel is forced inline, also without optimisation. One compiled once for the
+// baseline would be called from the AVX2 kernels with the other vector convention; because no
 // vector crosses a call that is not inlined, the ABI note of the compiler does not apply (and is
 // silenced for the including file).
 #include <cstddef>
 #include <cstring>
 
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-#define MP3_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 
 namespace vector_kernels {
 

@@ -50,8 +50,9 @@ foreach(pair ${mp3_windows_test_folders})
   if(NOT TARGET ${library})
     continue()
   endif()
-  # Until then mp3_platform is only its headers.
-  if(folder STREQUAL "platform" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
+  # Until then mp3_platform is only its headers; the chain's tests reach the codec layer
+  # through it, while the rate converter's do not.
+  if(folder MATCHES "^(platform|audio)$" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
     continue()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/${folder}/*_test.cpp)
