@@ -17,6 +17,10 @@ set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
+# Tests that count the converter's memory by replacing the allocator with std::aligned_alloc,
+# which msvcrt does not have.
+set(mp3_windows_tests_needing_aligned_alloc audio/resample/resampler_failure
+  audio/resample/resampler_rates)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*")
@@ -27,6 +31,9 @@ function(mp3_windows_test folder library source)
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
+    return()
+  endif()
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_aligned_alloc)
     return()
   endif()
   string(REPLACE "/" "_" folder_name ${folder})
