@@ -1,11 +1,8 @@
 #pragma once
-// The audio kernels are written for GCC: __builtin_shuffle, which clang lacks, and run-time
-// clones, whose entry points clang 14 names differently across files. The fuzz build, which must
-// be clang for libFuzzer, forces this header into them. Shuffles give the same lanes (the mask's
-// indices taken modulo the lane count, or twice it for two vectors); kernels are built once, for
-// the baseline, which is all that a search for faults needs.
+// The audio kernels are written for GCC's __builtin_shuffle, which clang lacks. The fuzz build,
+// which must be clang for libFuzzer, forces this header into them. Shuffles give the same lanes
+// (the mask's indices taken modulo the lane count, or twice it for two vectors).
 #ifdef __clang__
-#define target_clones(...)
 
 namespace fuzz_shuffle {
 
