@@ -165,14 +165,15 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
 
 std::string OutputNameFor(const std::string& input, const std::string& folder,
                           const std::string& extension) {
-    const size_t slash = input.find_last_of('/');
+    const size_t slash = input.find_last_of(os::kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = input.find_last_of('.');
     // A leading dot ("./x", ".hidden") is part of the name, not an extension.
     const size_t stemEnd = dot != std::string::npos && dot > nameStart ? dot : input.size();
     if (folder.empty()) return input.substr(0, stemEnd) + extension;
     const std::string stem = input.substr(nameStart, stemEnd - nameStart);
-    return folder + (folder.back() == '/' ? "" : "/") + stem + extension;
+    const bool separated = std::string(os::kPathSeparators).find(folder.back()) != std::string::npos;
+    return folder + (separated ? "" : std::string(1, os::kPathSeparator)) + stem + extension;
 }
 
 int RunEnchost(const std::vector<std::string>& arguments, const Console& console) {

@@ -13,10 +13,13 @@ include(GoogleTest)
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
   audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
-  host:enchost_core)
+  host:enchost_core host_win32:enchost_core)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
+# enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
+set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
+  host/interrupt host/output_path host/settings_check host/tags)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*")
@@ -27,6 +30,9 @@ function(mp3_windows_test folder library source)
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
+    return()
+  endif()
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_host_tests_waiting)
     return()
   endif()
   set(target test_${folder}_${stem})
