@@ -45,6 +45,8 @@ function(mp3_windows_test folder library source)
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
   endif()
+  # The OS layer's tests start the build's own lame.exe.
+  target_compile_definitions(${target} PRIVATE MP3_WINDOWS_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
 endfunction()
 
