@@ -73,6 +73,10 @@ struct Mode {
     int frames;
 };
 
+void PrintTo(const Mode& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
 class WindowsHost : public testing::TestWithParam<Mode> {};
 
 TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/interrupt_watch.h"
 #include "host/os.h"
+#include "host/os_signals.h"
 #include "host/os_program.h"
 #include "host/staged_output.h"
 
@@ -188,6 +190,20 @@ TEST(WindowsPrograms, ThePluginIsLookedForAsADllBesideTheProgram) {
     EXPECT_EQ(os::BaseName(os::ExecutablePath()), "test_host_win32_os_win32.exe");
     EXPECT_FALSE(os::FindOnPath("cmd.exe").empty());
     EXPECT_TRUE(os::FindOnPath("no-such-program.exe").empty());
+}
+
+// Every run ends by cancelling the wait for a stop: a cancel that does not wake it hangs enchost.
+TEST(WindowsStop, WaitingEndsOnTimeOutAndOnCancelAndNothingIsPendingUnasked) {
+    const os::StopSignals signals;
+    EXPECT_EQ(signals.Pending(), 0);
+    EXPECT_EQ(signals.WaitPending(20), 0);
+    signals.Cancel();
+    EXPECT_EQ(signals.WaitPending(-1), -1);
+    {
+        const host::InterruptWatch watch;
+        EXPECT_FALSE(watch.Requested());
+    }
+    EXPECT_EQ(os::SignalName(2), "SIGINT");
 }
 
 }  // namespace
