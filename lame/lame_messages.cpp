@@ -84,7 +84,10 @@ platform::NativeHandle LameMessages::Open() {
     if (!platform::CreatePipe(readEnd, writeEnd).Ok()) return platform::kInvalidHandle;
     context->readHandle.Reset(readEnd);
     stop_.Create();
-    if (!drain_.Start([context, stop = stop_] { DrainLoop(stop, *context); }).Ok()) {
+    // Out of descriptors, the event can fail as the pipe can; a drain without it could never
+    // be stopped, and would never see the stream end either.
+    if (!stop_.IsOpen() ||
+        !drain_.Start([context, stop = stop_] { DrainLoop(stop, *context); }).Ok()) {
         platform::CloseHandle(writeEnd);
         return platform::kInvalidHandle;
     }

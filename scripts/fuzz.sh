@@ -10,6 +10,7 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
     corpus="build-fuzz/corpus/$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp tests/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
+    cp tests/fuzz/seeds/"$(basename "$fuzzer")"/* "$corpus"/ 2>/dev/null || true
     echo "fuzzing $(basename "$fuzzer") for ${seconds}s"
     "$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
 done

@@ -22,10 +22,6 @@ namespace {
 
 using namespace resampler_test;
 
-struct Pair {
-    int fin, fout;
-};
-
 // Spread over the chain's rates, both directions, every oversampling factor.
 const Pair kPairs[] = {{8000, 44100},  {11025, 48000}, {44100, 48000}, {22050, 44100},
                        {32000, 44100}, {24000, 176400}, {88200, 96000}, {48000, 44100},

@@ -57,10 +57,6 @@ TEST(ResamplerStream, ExactLengthAndIdenticalOutputInEveryBlocking) {
     }
 }
 
-struct Pair {
-    int fin, fout;
-};
-
 const Pair kMainPairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100},
                            {44100, 32000}, {8000, 48000},  {192000, 48000}};
 
@@ -250,9 +246,6 @@ TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
 // filter runs over those samples alone. A whole-factor ratio applies both filters as one, which
 // must give the same start, and the same where the long filter's reach ends.
 TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
-    struct Pair {
-        int fin, fout;
-    };
     const Pair pairs[] = {
         {8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000}, {32000, 44100}};
     for (const Pair& pair : pairs) {

@@ -24,6 +24,11 @@ inline std::vector<double> Random(std::size_t count, unsigned seed) {
 
 enum class Blocks { Whole, Fixed4096, Random };
 
+// One conversion's input and output rates, in Hz.
+struct Pair {
+    int fin, fout;
+};
+
 inline clWaveFormat MakeFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
                                std::uint16_t bits) {
     clWaveFormat format;

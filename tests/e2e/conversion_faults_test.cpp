@@ -19,6 +19,7 @@
 #include "support/plugin_library.h"
 #include "support/signal.h"
 #include "support/stand_in_lame.h"
+#include "support/time_bound.h"
 
 namespace {
 
@@ -87,36 +88,39 @@ TEST_F(Faults, FormatsTheChainCannotConvertAreRefusedWithBothDescriptions) {
     struct Case {
         HostFormatRecord format;
         const char16_t* settings;
+        const char16_t* from;  // the two descriptions the error line holds
+        const char16_t* to;
     } cases[] = {
-        {PcmFormat(kWaveTagPcm, 9, 44100, 16), u"-V 2"},
+        {PcmFormat(kWaveTagPcm, 9, 44100, 16), u"-V 2",
+         u"Format Tag: 1  Channels: 9  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per "
+         u"Second: 793800  Block Align: 18  CB Size: 0",
+         u"Format Tag: 1  Channels: 2  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per "
+         u"Second: 176400  Block Align: 4  CB Size: 0"},
         // ADPCM: the codec layer here decodes G.711 only.
-        {PcmFormat(2, 1, 8000, 4), u"-V 2 -freq=\"16000\""},
+        {PcmFormat(2, 1, 8000, 4), u"-V 2 -freq=\"16000\"",
+         u"Format Tag: 2  Channels: 1  Bits per Sample: 4  Samples Per Second: 8000  Bytes Per "
+         u"Second: 1  Block Align: 1  CB Size: 0",
+         u"Format Tag: 1  Channels: 1  Bits per Sample: 16  Samples Per Second: 16000  Bytes Per "
+         u"Second: 32000  Block Align: 2  CB Size: 0"},
         // No sample layout for 20 bits, so no stage can change the rate.
-        {PcmFormat(kWaveTagPcm, 2, 44100, 20), u"-V 2 -freq=\"48000\""},
+        {PcmFormat(kWaveTagPcm, 2, 44100, 20), u"-V 2 -freq=\"48000\"",
+         u"Format Tag: 1  Channels: 2  Bits per Sample: 20  Samples Per Second: 44100  Bytes Per "
+         u"Second: 220500  Block Align: 5  CB Size: 0",
+         u"Format Tag: 1  Channels: 2  Bits per Sample: 20  Samples Per Second: 48000  Bytes Per "
+         u"Second: 240000  Block Align: 5  CB Size: 0"},
         // A compressed format no codec here decodes.
-        {PcmFormat(0x55, 2, 44100, 0), u"-V 2"},
+        {PcmFormat(0x55, 2, 44100, 0), u"-V 2",
+         u"Format Tag: 85  Channels: 2  Bits per Sample: 0  Samples Per Second: 44100  Bytes Per "
+         u"Second: 1  Block Align: 1  CB Size: 0",
+         u"Format Tag: 1  Channels: 2  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per "
+         u"Second: 176400  Block Align: 4  CB Size: 0"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(Begin(u"[memory]", &c.format, c.settings), 0);
-        const std::u16string errors = errors_.Text();
-        EXPECT_EQ(errors.rfind(u"Lame Encoder: Error Converting from 'Format Tag: ", 0), 0u)
-            << std::string(errors.begin(), errors.end());
-        EXPECT_NE(errors.find(u"' to 'Format Tag: 1  Channels: "), std::u16string::npos);
+        EXPECT_EQ(errors_.Text(), u"Lame Encoder: Error Converting from '" +
+                                      std::u16string(c.from) + u"' to '" + c.to + u"'\r\n");
         End();
     }
-}
-
-TEST_F(Faults, NineChannelsDescribeBothFormatsExactly) {
-    HostFormatRecord format = PcmFormat(kWaveTagPcm, 9, 44100, 16);
-    EXPECT_EQ(Begin(u"[memory]", &format), 0);
-    EXPECT_EQ(errors_.Text(),
-              u"Lame Encoder: Error Converting from 'Format Tag: 1  Channels: 9  Bits per Sample: "
-              u"16  Samples Per "
-              u"Second: 44100  Bytes Per Second: 793800  Block Align: 18  CB Size: 0' to 'Format "
-              u"Tag: 1  Channels: 2"
-              u"  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per Second: 176400  Block "
-              u"Align: 4  CB Size: 0'\r\n");
-    End();
 }
 
 TEST_F(Faults, ABlockTheChainCannotConvertFailsItAndTheConversion) {
@@ -170,6 +174,7 @@ TEST_F(Faults, ABlockTheChainCannotConvertFailsItAndTheConversion) {
 }
 
 TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {
+    const TimeBound bound(std::chrono::seconds(30));
     for (const char16_t* target : {u"[memory]", u"/tmp/destroy_after_begin.mp3"}) {
         HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, 44100, 16);
         const EncCreateRecord create{0, 0, 0};
@@ -230,9 +235,9 @@ TEST_F(StandInLame, AnEarlyExitFailsOneWriteWithAnErrorLineAndTheHostSurvives) {
         EXPECT_EQ(result, 0);
         plugin_->Destroy(encoder);
         const std::u16string lines = errors.Text();
-        EXPECT_EQ(lines.rfind(u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n",
-                              0),
-                  0u)
+        EXPECT_EQ(
+            lines.rfind(u"Error writing audio data to StdIn Pipe  [clEncoder::EncodeBlock]\r\n", 0),
+            0u)
             << Narrow(lines);
     }
 }
@@ -282,7 +287,8 @@ TEST_F(StandInLame, HowLameEndedIsTheConversionsResultWithItsReason) {
         {"exit 3", false, {u"LAME ended with exit status 3"}},
         {"head -c 50000 >/dev/null; kill -SEGV $$", false, {u"LAME was ended by signal 11"}},
         {"cat >/dev/null; exit 1", false, {u"LAME ended with exit status 1"}},
-        {"cat >/dev/null; echo 'Error writing mp3 output' >&2; exit 1", false,
+        {"cat >/dev/null; echo 'Error writing mp3 output' >&2; exit 1",
+         false,
          {u"LAME ended with exit status 1", u"LAME's last message: Error writing mp3 output"}},
     };
     const fs::path file = folder_.Path() / "out.mp3";

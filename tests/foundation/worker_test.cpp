@@ -161,7 +161,13 @@ TEST(Worker, DestroyStopsTheThreadAndARestartGetsAFreshEvent) {
     Worker worker;
     ASSERT_TRUE(worker.Start(Obedient(passes), 0));
     const WideString firstName = worker.StopEvent().Name();
+    // Held open here, the first event outlives its thread, so its name stays taken and the
+    // restart cannot come back to that event however quickly it runs.
+    Event first;
+    EXPECT_FALSE(first.Create(firstName.Text()));
     ASSERT_TRUE(worker.Start(Obedient(passes), 0));
+    EXPECT_TRUE(first.IsSignalled());  // the restart stopped the first thread through it
+    EXPECT_NE(worker.StopEvent().Name().View(), firstName.View());
     EXPECT_FALSE(worker.StopEvent().IsSignalled());
     worker.Destroy();
     EXPECT_FALSE(worker.HasThread());

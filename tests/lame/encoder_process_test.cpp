@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/log_pipe.h"
+#include "support/time_bound.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ TEST_F(EncoderProcessTest, AProgramThatCannotStartIsReportedWithTheReason) {
 }
 
 TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
+    const TimeBound bound(std::chrono::seconds(30));
     for (int i = 0; i < 3; ++i) {
         EncoderProcess process(logs_);
         ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, u""));

@@ -20,6 +20,7 @@ class LogPipe {
     LogPipe& operator=(const LogPipe&) = delete;
 
     uint64_t WriteEnd() const { return static_cast<uint64_t>(fds_[1]); }
+    uint64_t ReadEnd() const { return static_cast<uint64_t>(fds_[0]); }
     void CloseWrite() {
         if (fds_[1] >= 0) close(fds_[1]);
         fds_[1] = -1;
