@@ -13,6 +13,7 @@
 #include "host/settings_check.h"
 #include "host/summary.h"
 #include "host/version.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -79,8 +80,10 @@ bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor
 std::string OutputKey(const std::string& path) {
     std::error_code error;
     const std::filesystem::path key =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : key.string();
+        std::filesystem::weakly_canonical(std::filesystem::absolute(FilePath(path), error), error);
+    if (error) return path;
+    const std::u8string text = key.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::vector<ConversionJob> PlanJobs(const Options& options, const std::string& extension) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "host/text.h"
 #include "host/wav_header.h"
 
 namespace host {
@@ -13,13 +14,6 @@ namespace {
 constexpr uint16_t kFormatMsAdpcm = 0x0002;
 constexpr uint16_t kFormatImaAdpcm = 0x0011;
 constexpr uint16_t kFormatGsm610 = 0x0031;
-
-// The name as the system spells it: a plain char path is read in the ANSI code page on Windows,
-// which cannot name every file a UTF-8 argument can.
-std::filesystem::path NativePath(const std::string& utf8) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // How the stored bytes count as frames: samples are one frame per block; compressed formats
 // that say it in their record hold that many per block; others are counted by the block.
@@ -117,7 +111,7 @@ std::optional<Layout> LayoutOf(const WavHeader& header, std::string* error) {
 
 std::unique_ptr<AudioSource> OpenWavSource(const std::string& path, std::string* error) {
     std::error_code ignored;
-    const std::filesystem::path native = NativePath(path);
+    const std::filesystem::path native = FilePath(path);
     if (std::filesystem::is_directory(native, ignored)) {
         *error = "is a directory";
         return nullptr;
