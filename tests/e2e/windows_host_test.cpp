@@ -4,7 +4,9 @@
 // skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -25,14 +27,85 @@ std::string LittleEndian(uint64_t value, int bytes) {
     return text;
 }
 
-std::string Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data) {
-    const uint16_t blockAlign = static_cast<uint16_t>(channels * bits / 8);
+constexpr uint16_t kPcm = 1;
+constexpr uint16_t kALaw = 6;
+constexpr uint16_t kImaAdpcm = 0x11;
+
+// IMA ADPCM as the format's reference encoder writes it, mono: blocks of a 4-byte header (first
+// sample, step index) and 4-bit codes, low nibble first.
+constexpr uint16_t kImaBlockBytes = 256;
+constexpr int kImaBlockFrames = (kImaBlockBytes - 4) * 2 + 1;
+constexpr int kImaSteps[] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+static_assert(std::size(kImaSteps) == 89);
+
+std::string ImaAdpcm(const std::vector<int16_t>& samples) {
+    constexpr int kIndexChange[] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    std::string blocks;
+    int index = 0;
+    for (size_t start = 0; start < samples.size(); start += kImaBlockFrames) {
+        int predictor = samples[start];
+        std::string block = LittleEndian(static_cast<uint16_t>(predictor), 2) +
+                            static_cast<char>(index) + '\0';
+        uint8_t pending = 0;
+        for (int i = 1; i < kImaBlockFrames; ++i) {
+            const size_t at = start + static_cast<size_t>(i);
+            int difference = (at < samples.size() ? samples[at] : 0) - predictor;
+            int code = difference < 0 ? 8 : 0;
+            difference = std::abs(difference);
+            int step = kImaSteps[index];
+            int change = step >> 3;
+            for (int bit = 4; bit > 0; bit >>= 1, step >>= 1) {
+                if (difference >= step) {
+                    code |= bit;
+                    difference -= step;
+                    change += step;
+                }
+            }
+            predictor = std::clamp(predictor + (code & 8 ? -change : change), -32768, 32767);
+            index = std::clamp(index + kIndexChange[code & 7], 0, 88);
+            if (i % 2 == 1) {
+                pending = static_cast<uint8_t>(code);
+            } else {
+                block += static_cast<char>(pending | code << 4);
+            }
+        }
+        blocks += block;
+    }
+    return blocks;
+}
+
+std::string Wav(uint16_t tag, uint16_t channels, uint32_t rate, int frames, const std::string& data) {
+    const uint16_t bits = tag == kPcm ? 16 : tag == kALaw ? 8 : 4;
+    const uint16_t blockAlign = tag == kImaAdpcm ? kImaBlockBytes : static_cast<uint16_t>(channels * bits / 8);
+    const uint32_t bytesPerSecond =
+        tag == kImaAdpcm ? static_cast<uint32_t>(uint64_t{rate} * blockAlign / kImaBlockFrames) : rate * blockAlign;
+    const std::string extra = tag == kImaAdpcm ? LittleEndian(2, 2) + LittleEndian(kImaBlockFrames, 2) : LittleEndian(0, 2);
     const std::string fmt = LittleEndian(tag, 2) + LittleEndian(channels, 2) + LittleEndian(rate, 4) +
-                            LittleEndian(uint64_t{rate} * blockAlign, 4) + LittleEndian(blockAlign, 2) +
-                            LittleEndian(bits, 2) + LittleEndian(0, 2);
-    const std::string body = "WAVEfmt " + LittleEndian(fmt.size(), 4) + fmt + "data" +
+                            LittleEndian(bytesPerSecond, 4) + LittleEndian(blockAlign, 2) +
+                            LittleEndian(bits, 2) + extra;
+    const std::string fact = tag == kImaAdpcm ? "fact" + LittleEndian(4, 4) + LittleEndian(frames, 4) : "";
+    const std::string body = "WAVEfmt " + LittleEndian(fmt.size(), 4) + fmt + fact + "data" +
                              LittleEndian(data.size(), 4) + data;
     return "RIFF" + LittleEndian(body.size(), 4) + body;
+}
+
+// The tones in the input's stored form.
+std::string Encoded(uint16_t tag, uint32_t rate, int frames, const std::vector<double>& tones) {
+    const std::vector<uint8_t> pcm = MakeTones(Layout::Int16, static_cast<int>(rate), frames, tones);
+    if (tag == kPcm) return std::string(pcm.begin(), pcm.end());
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) samples.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
+    if (tag == kImaAdpcm) return ImaAdpcm(samples);
+    std::string codes;
+    for (const int16_t sample : samples) codes += static_cast<char>(EncodeG711(ALawValue, sample));
+    return codes;
 }
 
 fs::path WindowsBuild() {
@@ -67,7 +140,7 @@ std::string ShellQuoted(const std::string& text) {
 struct Mode {
     const char* name;
     bool memory;
-    uint16_t tag;  // of the input: PCM as samples, A-law through the system's codec
+    uint16_t tag;  // of the input: PCM as samples, A-law and ADPCM through the system's codecs
     uint16_t channels;
     uint32_t rate;
     int frames;
@@ -87,19 +160,11 @@ TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {
     const fs::path folder = fs::temp_directory_path() / ("enchost-wine-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder);
     const std::vector<double> tones = mode.channels == 2 ? std::vector<double>{440, 1000} : std::vector<double>{440};
-    std::string data;
-    if (mode.tag == 1) {
-        const std::vector<uint8_t> samples = MakeTones(Layout::Int16, static_cast<int>(mode.rate), mode.frames, tones);
-        data.assign(samples.begin(), samples.end());
-    } else {
-        const std::vector<uint8_t> samples = MakeTones(Layout::Int16, static_cast<int>(mode.rate), mode.frames, tones);
-        for (size_t i = 0; i + 1 < samples.size(); i += 2)
-            data += static_cast<char>(EncodeG711(ALawValue, static_cast<int16_t>(samples[i] | samples[i + 1] << 8)));
-    }
     // Names outside ASCII and with a space reach enchost.exe only through its UTF-16 command line.
     const fs::path input = folder / "t\xC3\xB6ne in.wav";
     const fs::path output = folder / "r\xC3\xA9sultat.mp3";
-    std::ofstream(input, std::ios::binary) << Wav(mode.tag, mode.channels, mode.rate, mode.tag == 1 ? 16 : 8, data);
+    std::ofstream(input, std::ios::binary)
+        << Wav(mode.tag, mode.channels, mode.rate, mode.frames, Encoded(mode.tag, mode.rate, mode.frames, tones));
 
     const fs::path errors = folder.parent_path() / (folder.filename().string() + ".err");
     const std::string command =
@@ -130,8 +195,10 @@ TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowsHost,
-                         testing::Values(Mode{"File", false, 1, 2, 44100, 66150},
-                                         Mode{"Memory", true, 6, 1, 8000, 12345}),
+                         testing::Values(Mode{"File", false, kPcm, 2, 44100, 66150},
+                                         Mode{"Memory", true, kALaw, 1, 8000, 12345},
+                                         // Whole blocks: the codec decodes a last block's padding too.
+                                         Mode{"FileFromImaAdpcm", false, kImaAdpcm, 1, 22050, 40 * kImaBlockFrames}),
                          [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace
