@@ -3,6 +3,9 @@
 // scripts/build-windows.sh into build-windows/ (or $MP3_WINDOWS_BUILD); without it, the test is
 // skipped with the reason.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -137,6 +141,42 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t EntriesIn(const fs::path& folder) {
+    size_t entries = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(folder)) ++entries;
+    return entries;
+}
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class Folder {
+  public:
+    Folder() : path_(fs::temp_directory_path() / ("enchost-wine-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The words of "env ... wine enchost.exe encode ARGUMENTS", with the build's own prefix.
+std::vector<std::string> EnchostCommand(const fs::path& build, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"env", "WINEPREFIX=" + (build / "wine").string(), "WINEDEBUG=-all",
+                                      "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                      "wine", (build / "enchost.exe").string(), "encode"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
 struct Mode {
     const char* name;
     bool memory;
@@ -157,8 +197,8 @@ TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {
     const fs::path build = WindowsBuild();
     if (const std::string missing = Missing(build); !missing.empty()) GTEST_SKIP() << missing;
 
-    const fs::path folder = fs::temp_directory_path() / ("enchost-wine-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder);
+    const Folder scratch;
+    const fs::path& folder = scratch.Path();
     const std::vector<double> tones = mode.channels == 2 ? std::vector<double>{440, 1000} : std::vector<double>{440};
     // Names outside ASCII and with a space reach enchost.exe only through its UTF-16 command line.
     const fs::path input = folder / "t\xC3\xB6ne in.wav";
@@ -167,15 +207,12 @@ TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {
         << Wav(mode.tag, mode.channels, mode.rate, mode.frames, Encoded(mode.tag, mode.rate, mode.frames, tones));
 
     const fs::path errors = folder.parent_path() / (folder.filename().string() + ".err");
-    const std::string command =
-        "env WINEPREFIX=" + ShellQuoted((build / "wine").string()) +
-        " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=C.UTF-8 LC_ALL=C.UTF-8 wine " +
-        ShellQuoted((build / "enchost.exe").string()) + " encode " + (mode.memory ? "--memory " : "") +
-        "-o " + ShellQuoted(WindowsPath(output)) + " " + ShellQuoted(WindowsPath(input)) + " >/dev/null 2>" +
-        ShellQuoted(errors.string());
-    const int status = std::system(command.c_str());
-    std::ifstream errorText(errors);
-    const std::string stderrText((std::istreambuf_iterator<char>(errorText)), {});
+    std::vector<std::string> arguments = {"-o", WindowsPath(output), WindowsPath(input)};
+    if (mode.memory) arguments.insert(arguments.begin(), "--memory");
+    std::string command;
+    for (const std::string& word : EnchostCommand(build, arguments)) command += ShellQuoted(word) + " ";
+    const int status = std::system((command + ">/dev/null 2>" + ShellQuoted(errors.string())).c_str());
+    const std::string stderrText = ReadText(errors);
     fs::remove(errors);
     EXPECT_EQ(status, 0) << stderrText;
 
@@ -188,10 +225,7 @@ TEST_P(WindowsHost, EncodesUnderWineToTheInputsRateChannelsAndLength) {
     for (size_t c = 0; c < tones.size(); ++c)
         EXPECT_GT(ToneLevel(decoded.samples, decoded.channels, static_cast<int>(c), decoded.rate, tones[c]), 0.2);
     // The staged file became the output: nothing else is left beside it.
-    size_t entries = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(folder)) ++entries;
-    EXPECT_EQ(entries, 2u);
-    fs::remove_all(folder);
+    EXPECT_EQ(EntriesIn(folder), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowsHost,
@@ -200,5 +234,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowsHost,
                                          // Whole blocks: the codec decodes a last block's padding too.
                                          Mode{"FileFromImaAdpcm", false, kImaAdpcm, 1, 22050, 40 * kImaBlockFrames}),
                          [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
+
+// Wine turns SIGINT into the console's Ctrl-C event, which is how Windows asks enchost.exe to stop.
+TEST(WindowsHostStop, CtrlCEndsTheRunWith130AndLeavesNoPartialOutput) {
+    const fs::path build = WindowsBuild();
+    if (const std::string missing = Missing(build); !missing.empty()) GTEST_SKIP() << missing;
+    const Folder scratch;
+    const fs::path input = scratch.Path() / "long.wav";
+    const int frames = 44100 * 90;  // long enough to be still running when the stop comes
+    std::ofstream(input, std::ios::binary) << Wav(kPcm, 2, 44100, frames, Encoded(kPcm, 44100, frames, {440, 1000}));
+    const fs::path errors = scratch.Path().parent_path() / (scratch.Path().filename().string() + ".err");
+
+    const std::vector<std::string> words =
+        EnchostCommand(build, {"-o", WindowsPath(scratch.Path() / "long.mp3"), WindowsPath(input)});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        freopen(errors.c_str(), "w", stderr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    // The staged file appears once the conversion runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (EntriesIn(scratch.Path()) < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGINT);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "enchost.exe did not end after Ctrl-C";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string stderrText = ReadText(errors);
+    fs::remove(errors);
+    ASSERT_TRUE(WIFEXITED(status)) << stderrText;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << stderrText;
+    EXPECT_NE(stderrText.find("enchost: interrupted by SIGINT; no file is complete"), std::string::npos)
+        << stderrText;
+    EXPECT_EQ(EntriesIn(scratch.Path()), 1u) << "what was written so far must be removed";
+}
 
 }  // namespace
