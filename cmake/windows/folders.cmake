@@ -45,8 +45,8 @@ if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND TARGET mp3_audio))
 endif()
 
 # enchost.exe: Debian has no libsndfile or TagLib for mingw-w64, so enchost reads WAV and RF64
-# itself (host/audio_source_wav.cpp), writes no tags (host/tags_none.cpp) and has no demo signal. It calls Windows only
-# through its own host/os_win32*.cpp, so it needs nothing of platform/win32.
+# itself (host/audio_source_wav.cpp), writes no tags (host/tags_none.cpp) and has no demo signal.
+# It calls Windows only through its own host/os_win32*.cpp, so it needs nothing of platform/win32.
 file(GLOB enchost_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/*.cpp)
 list(FILTER enchost_sources EXCLUDE REGEX ".*/(main|demo_.*|os_.*posix|audio_source|tags)\\.cpp$")
 add_library(enchost_core STATIC ${enchost_sources})
