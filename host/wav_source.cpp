@@ -29,6 +29,20 @@ int64_t FramesPerBlock(const HostFormat& format, bool samples) {
     }
 }
 
+// Samples the plug-in reads itself: a record of theirs that it cannot take as stored (12-bit PCM,
+// say) is no compressed format, and the system's codecs would not make sense of it either.
+bool HoldsSamples(const HostFormat& format) {
+    switch (format.SubFormatTag()) {
+        case kFormatPcm:
+        case kFormatFloat:
+        case kFormatALaw:
+        case kFormatMuLaw:
+            return true;
+        default:
+            return false;
+    }
+}
+
 struct Layout {
     HostFormat format;
     int64_t framesPerBlock = 1;
@@ -94,6 +108,10 @@ std::optional<Layout> LayoutOf(const WavHeader& header, std::string* error) {
     if (!stored) {
         *error = "its format record is larger than the " + std::to_string(kRecordBytes) +
                  " bytes a host hands over";
+        return std::nullopt;
+    }
+    if (!samples && HoldsSamples(*stored)) {
+        *error = "its samples (" + stored->Describe() + ") are of a layout the plug-in does not take";
         return std::nullopt;
     }
     if (stored->BlockAlign() == 0) {
