@@ -13,7 +13,7 @@
 #include "audio/audio_buffer.h"
 #include "audio/channel_mixer.h"
 #include "audio/frame_aligner.h"
-#include "audio/resampler.h"
+#include "audio/resample/resampler.h"
 #include "audio/wave_format.h"
 
 class clAudioConverter {

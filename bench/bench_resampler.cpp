@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "audio/audio_buffer.h"
-#include "audio/real_fft.h"
-#include "audio/resampler.h"
+#include "audio/resample/real_fft.h"
+#include "audio/resample/resampler.h"
 #include "audio/wave_format.h"
 
 namespace {

@@ -27,12 +27,11 @@ mp3_windows_library(mp3_foundation foundation mp3_platform)
 mp3_windows_library(mp3_trace trace mp3_foundation)
 mp3_windows_library(mp3_settings settings mp3_foundation)
 
-# The rate converter picks its kernels with target_clones, which needs ELF's ifunc; PE has none.
-if(MP3_WINDOWS_PROBE)
-  mp3_windows_library(mp3_audio audio mp3_foundation)
-endif()
+mp3_windows_library(mp3_audio audio mp3_foundation)
+mp3_windows_library(mp3_resample audio/resample mp3_audio)
+target_link_libraries(mp3_audio PUBLIC mp3_resample)
 
-if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND TARGET mp3_audio))
+if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   mp3_windows_library(mp3_lame lame mp3_settings mp3_audio mp3_trace)
   mp3_windows_library(mp3_plugin plugin mp3_lame)
 

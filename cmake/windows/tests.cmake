@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
 set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
@@ -20,6 +20,10 @@ set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode h
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
+# Tests that count the converter's memory by replacing the allocator with std::aligned_alloc,
+# which msvcrt does not have.
+set(mp3_windows_tests_needing_aligned_alloc audio/resample/resampler_failure
+  audio/resample/resampler_rates)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*")
@@ -39,7 +43,11 @@ function(mp3_windows_test folder library source)
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
     return()
   endif()
-  set(target test_${folder}_${stem})
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_aligned_alloc)
+    return()
+  endif()
+  string(REPLACE "/" "_" folder_name ${folder})
+  set(target test_${folder_name}_${stem})
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)
@@ -61,8 +69,9 @@ foreach(pair ${mp3_windows_test_folders})
   if(NOT TARGET ${library})
     continue()
   endif()
-  # Until then mp3_platform is only its headers.
-  if(folder STREQUAL "platform" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
+  # Until then mp3_platform is only its headers; the chain's tests reach the codec layer
+  # through it, while the rate converter's do not.
+  if(folder MATCHES "^(platform|audio)$" AND NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM)
     continue()
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/${folder}/*_test.cpp)

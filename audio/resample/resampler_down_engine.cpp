@@ -1,0 +1,192 @@
+#include "audio/resample/resampler_down_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/sample_accessor.h"
+
+void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
+                           std::int32_t outputRate) {
+    rule_ = clStepRule(design, inputRate, outputRate);
+    channels_ = channels;
+    outputRate_ = outputRate;
+    factor_ = design.oversampling;
+    const std::vector<double> taps = UnscaledLongFilter(design);
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    const std::size_t half = static_cast<std::size_t>(design.fftSize) / 2;
+    inputHistory_ = (taps.size() + o - 1) / o - 1;
+    residues_ = SplitByResidue(design.polyphase, factor_);
+    // The decimation's first tap lies at most T2 + O positions before a batch's first frame.
+    lookback_ = static_cast<std::size_t>(design.polyphase.taps) / o + 2;
+    // The steps' inputs sit O positions apart over their steps' positions; the phases' results
+    // are positioned by the inputs alone.
+    const auto inputs = [&](int steps) {
+        return inputHistory_ + (static_cast<std::size_t>(steps) * half + o - 1) / o;
+    };
+    const auto length = [](int) { return std::size_t{0}; };
+    constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
+    batchSteps_ = ChooseBatchSteps(taps.size(), factor_, kUse, inputs, length);
+    convolver_.Prepare(taps, factor_, inputs(batchSteps_), 0, kUse);
+    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+        Lane lane;
+        static_cast<LaneChannels&>(lane) = channelsOfLane;
+        // The decimation's padded taps read a little past the results.
+        lane.plane = convolver_.Points() + kResamplerPlanePadding +
+                     static_cast<std::size_t>(residues_.width);
+        lane.work.assign(2 * o * lane.plane, 0.0);
+        lane.carry.assign(2 * o * lookback_, 0.0);
+        lane.blockPlane = convolver_.Points() + kResamplerPlanePadding;
+        lane.blocks.assign(4 * lane.blockPlane, 0.0);
+        lanes_.push_back(std::move(lane));
+    }
+    // A step decimates its N/2 + 1 positions at R1 to Fout: one output per R1 / Fout of them,
+    // and one more where the positions' rounding falls that way.
+    const std::size_t frames =
+        (half + 1) * static_cast<std::size_t>(outputRate) / static_cast<std::size_t>(design.rate1) +
+        2;
+    scratch_.assign(frames * static_cast<std::size_t>(channels), 0.0);
+    Align(design, outputRate);
+}
+
+// Places the first output exactly on the first input frame: the start position, phase and
+// discarded count come from the exact delay of both filters in the finest rate unit.
+void clDownEngine::Align(const ResamplerDesign& design, std::int32_t outputRate) {
+    const std::int64_t longCentre = (design.fftLength - 1) / 2;
+    const std::int64_t shortCentre = (design.polyphaseLength - 1) / 2;
+    const PolyphaseTable& table = design.polyphase;
+    const std::int64_t perOutput = design.rate2 / outputRate;
+    const std::int64_t delay = (table.taps + 1) * static_cast<std::int64_t>(table.phases) -
+                               shortCentre + longCentre * table.phases;
+    decimationPosition_ = delay % perOutput;
+    decimationPhase_ = PhaseAt(table, decimationPosition_);
+    delayFrames_ = delay / perOutput;
+}
+
+namespace {
+
+// Frames of float64 samples, at any byte alignment, into planes: `width` channels from
+// `firstChannel` of `channels`.
+void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t channels,
+                  std::size_t firstChannel, int width, double* real, double* imaginary) {
+    const std::size_t frameBytes = channels * sizeof(double);
+    const std::uint8_t* at = frames + firstChannel * sizeof(double);
+    if (width == 2) {
+        for (std::size_t j = 0; j < count; ++j, at += frameBytes) {
+            double pair[2];
+            std::memcpy(pair, at, sizeof pair);
+            real[j] = pair[0];
+            imaginary[j] = pair[1];
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < count; ++j, at += frameBytes)
+        std::memcpy(real + j, at, sizeof(double));
+}
+
+}  // namespace
+
+void clDownEngine::StageFrames(const clAudioBuffer& source, std::size_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    const clSampleAccessor reader(source.Format(), const_cast<std::uint8_t*>(source.Data()));
+    const bool direct = reader.Kind() == SampleKind::Float64;
+    for (Lane& lane : lanes_) {
+        const std::size_t first = static_cast<std::size_t>(lane.firstChannel);
+        double* real = StagingEnd(lane, 0);
+        double* imaginary = StagingEnd(lane, 1);
+        if (direct) {
+            SplitDoubles(source.Data(), frames, channels, first, lane.width, real, imaginary);
+            continue;
+        }
+        for (std::size_t j = 0; j < frames; ++j) {
+            const std::size_t index = j * channels + first;
+            real[j] = reader.ReadNormalized(index);
+            if (lane.width == 2) imaginary[j] = reader.ReadNormalized(index + 1);
+        }
+    }
+    staged_ += frames;
+}
+
+double* clDownEngine::StagingEnd(Lane& lane, int part) {
+    return lane.Block(block_, part) + inputHistory_ + staged_;
+}
+
+void clDownEngine::StageSilence(std::size_t frames) {
+    for (Lane& lane : lanes_) {
+        for (int part = 0; part < lane.width; ++part) {
+            double* at = StagingEnd(lane, part);
+            std::fill(at, at + frames, 0.0);
+        }
+    }
+    staged_ += frames;
+}
+
+// Position 0 of the planes is the batch's first input frame, at R1 offset z from the batch's
+// first position.
+void clDownEngine::Batch(const ResamplerDesign& design, const std::vector<StepPlan>& plan,
+                         std::size_t steps, const Emission& emit) {
+    const std::int64_t half = design.fftSize / 2;
+    const std::int64_t before = design.polyphase.taps + 1;
+    const std::int64_t start = cursor_.stuffStart;
+    const std::size_t inputs = AdvanceBatch(plan, steps);
+    const int next = 1 - block_;
+    for (Lane& lane : lanes_) {
+        // Short steps at the stream's end are filled up with zeros; the block's last frames are
+        // the next block's history.
+        for (int part = 0; part < lane.width; ++part) {
+            double* block = lane.Block(block_, part);
+            std::fill(block + inputHistory_ + staged_, block + inputHistory_ + inputs, 0.0);
+            std::copy(block + inputs, block + inputs + inputHistory_, lane.Block(next, part));
+        }
+        convolver_.ConvolvePhases(lane.Block(block_, 0), lane.Block(block_, 1),
+                                  inputHistory_ + inputs, lane.width == 2, lane.work.data(),
+                                  lane.plane);
+    }
+    block_ = next;
+    staged_ = 0;
+    CarryLookback(0, true);
+    const std::int64_t ratio = design.rate2 / design.rate1;
+    for (std::size_t i = 0; i < steps; ++i) {
+        // Decimation position 0 of a step lies T2 + 1 positions before its first.
+        const int produced =
+            DecimateStep(design, static_cast<std::int64_t>(i) * half - before - start);
+        decimationPosition_ += (design.rate2 / outputRate_) * produced;
+        // The stream has ended: nothing more to keep.
+        if (emit(scratch_.data(), produced, plan[i].last)) return;
+        // The decimation always reads past the step's positions, so it consumes all N/2.
+        decimationPosition_ -= ratio * half;
+    }
+    CarryLookback(inputs, false);
+}
+
+int clDownEngine::DecimateStep(const ResamplerDesign& design, std::int64_t offset) {
+    const std::int64_t half = design.fftSize / 2;
+    const std::int64_t ratio = design.rate2 / design.rate1;
+    const std::int64_t first =
+        decimationPosition_ / ratio + (decimationPosition_ % ratio != 0 ? 1 : 0);
+    const int startPhase = decimationPhase_;
+    int produced = 0;
+    for (const Lane& lane : lanes_) {
+        decimationPhase_ = startPhase;
+        produced = DecimatePhases(lane.work.data() + inputHistory_,
+                                  static_cast<std::ptrdiff_t>(lane.plane), lane.width, offset,
+                                  first, half + 1, design.polyphase, residues_, decimationPhase_,
+                                  scratch_.data(), channels_, lane.firstChannel);
+    }
+    return produced;
+}
+
+// The results before a batch's first that the decimation reads are the batch before's last.
+void clDownEngine::CarryLookback(std::size_t inputs, bool toPlanes) {
+    const std::size_t planes = 2 * static_cast<std::size_t>(factor_);
+    for (Lane& lane : lanes_) {
+        for (std::size_t k = 0; k < planes; ++k) {
+            double* results = lane.work.data() + k * lane.plane + inputHistory_ + inputs;
+            double* kept = lane.carry.data() + k * lookback_;
+            if (toPlanes) {
+                std::copy(kept, kept + lookback_, results - lookback_);
+            } else {
+                std::copy(results - lookback_, results, kept);
+            }
+        }
+    }
+}

@@ -1,0 +1,204 @@
+#include "audio/resample/resampler_folded_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/resample/vector_kernels.h"
+
+namespace {
+
+// The full convolution of two filters, a row of the long one's products at a time: done one
+// product at a time, it was a good part of a whole-factor setup. Each sum takes its products in
+// the same order, so the values are the same.
+std::vector<double> Convolution(const std::vector<double>& shorter,
+                                const std::vector<double>& longer) {
+    std::vector<double> out(shorter.size() + longer.size() - 1, 0.0);
+    for (std::size_t k = 0; k < shorter.size(); ++k)
+        vector_kernels::AddScaled(out.data() + k, longer.data(), shorter[k], longer.size());
+    return out;
+}
+
+// A step needs the frames of its span and the short filter's taps beyond what the history
+// holds, and the history never holds fewer than the taps less one.
+std::size_t MostFramesPerStep(const ResamplerDesign& design, std::int32_t inputRate,
+                              std::int32_t outputRate) {
+    const double half = static_cast<double>(design.fftSize / 2);
+    const double span =
+        std::ceil(half * inputRate /
+                  (static_cast<double>(design.oversampling) * static_cast<double>(outputRate)));
+    return static_cast<std::size_t>(span) + 2 + static_cast<std::size_t>(design.polyphase.taps);
+}
+
+}  // namespace
+
+void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
+                             std::int32_t outputRate) {
+    rule_ = clStepRule(design, inputRate, outputRate);
+    channels_ = channels;
+    half_ = static_cast<std::size_t>(design.fftSize) / 2;
+    longFilter_ = UnscaledLongFilter(design);
+    const PolyphaseTable& table = design.polyphase;
+    factor_ = table.phases;
+    shortFilter_.resize(static_cast<std::size_t>(design.polyphaseLength));
+    for (std::size_t k = 0; k < shortFilter_.size(); ++k) {
+        shortFilter_[k] =
+            table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
+    }
+    const std::vector<double> taps = Convolution(shortFilter_, longFilter_);
+    foldedLength_ = taps.size();
+    framesPerStep_ = MostFramesPerStep(design, inputRate, outputRate);
+    const auto inputs = [this](int steps) { return BatchInputs(steps); };
+    const auto length = [this](int steps) { return BatchLength(steps); };
+    constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kInterleaved;
+    const int factor = static_cast<int>(factor_);
+    batchSteps_ = ChooseBatchSteps(taps.size(), factor, kUse, inputs, length);
+    convolver_.Prepare(taps, factor, BatchInputs(batchSteps_), BatchLength(batchSteps_), kUse);
+    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+        Lane lane;
+        static_cast<LaneChannels&>(lane) = channelsOfLane;
+        lane.stream.assign(StreamLength(design) * static_cast<std::size_t>(lane.width), 0.0);
+        lanes_.push_back(std::move(lane));
+    }
+    const std::size_t width = static_cast<std::size_t>(channels);
+    input_.assign(BatchInputs(batchSteps_) * width, 0.0);
+    scratch_.assign((half_ + 1) * width, 0.0);
+    cursor_.historyFrames = (design.polyphaseLength / 2) / (design.rate1 / inputRate) + 1;
+    // Step outputs start at the short filter's centre: G's output there lines up with the first
+    // interpolated sample, which sits on the first input frame. The read position and the delay
+    // are those of the two-stage form.
+    const std::int64_t longCentre = (design.fftLength - 1) / 2;
+    const std::int64_t shortCentre = (design.polyphaseLength - 1) / 2;
+    next_ = shortCentre;
+    cursor_.readPosition = cursor_.historyFrames * table.phases - shortCentre;
+    delayFrames_ = longCentre / design.oversampling;
+}
+
+// Input samples per channel the long filter takes for a batch of `steps`: the input frames of
+// the steps.
+std::size_t clFoldedEngine::BatchInputs(int steps) const {
+    return static_cast<std::size_t>(steps) * framesPerStep_;
+}
+
+std::size_t clFoldedEngine::BatchLength(int steps) const {
+    return BatchInputs(steps) * static_cast<std::size_t>(factor_) + foldedLength_ - 1;
+}
+
+// Values per channel of the output stream: from the frame the next output falls in, the frames
+// read ahead of it (the short filter's reach and a step's taps), a batch's frames, and the
+// filter's tail, all at P positions per frame.
+std::size_t clFoldedEngine::StreamLength(const ResamplerDesign& design) const {
+    const std::size_t p = static_cast<std::size_t>(factor_);
+    const std::size_t ahead = static_cast<std::size_t>(design.polyphaseLength) / p +
+                              static_cast<std::size_t>(design.polyphase.taps) + 4;
+    return (ahead + BatchInputs(batchSteps_)) * p + foldedLength_;
+}
+
+std::size_t clFoldedEngine::ReadBatchInput(const clAudioBuffer& taken,
+                                           const std::vector<StepPlan>& plan, std::size_t steps) {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    std::size_t frame = 0, inputs = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const StepPlan& step = plan[i];
+        ReadFrames(taken, channels_, frame, step.taken, step.needed,
+                   input_.data() + inputs * channels);
+        frame += step.taken;
+        inputs += step.needed;
+    }
+    return AdvanceBatch(plan, steps);
+}
+
+// A stream's position 0 is G's output at P x `first`, the earlier of the next input frame and
+// the frame the next step's outputs begin in.
+void clFoldedEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,
+                           const std::vector<StepPlan>& plan, std::size_t steps,
+                           const Emission& emit) {
+    const std::int64_t p = factor_;
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    const std::int64_t first = std::min(read_, next_ / p);
+    const std::size_t inputs = ReadBatchInput(taken, plan, steps);
+    const std::size_t offset = static_cast<std::size_t>(p * (read_ - first));
+    const std::size_t length = inputs * static_cast<std::size_t>(p) + foldedLength_ - 1;
+    for (Lane& lane : lanes_) {
+        const double* in = input_.data() + lane.firstChannel;
+        convolver_.Convolve(in, lane.width == 2 ? in + 1 : nullptr, channels, inputs, 0,
+                            valid_ - offset, length, lane.stream.data() + offset * lane.width);
+    }
+    if (read_ == 0) UndoStartOfStream(inputs);
+    read_ += static_cast<std::int64_t>(inputs);
+    for (std::size_t i = 0; i < steps; ++i) {
+        const std::size_t at = static_cast<std::size_t>(next_ - p * first);
+        next_ += static_cast<std::int64_t>(half_);
+        // The stream has ended: nothing more to keep.
+        if (emit(Step(at), static_cast<int>(half_), plan[i].last)) return;
+    }
+    valid_ = offset + length;
+    ShiftStream(first, std::min(read_, next_ / p));
+}
+
+// A step's N/2 positions of the lanes' streams from position `at` on, interleaved like the
+// output: a lane that holds every channel has its stream laid out so already.
+const double* clFoldedEngine::Step(std::size_t at) {
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    if (lanes_.size() == 1) return lanes_[0].stream.data() + at * channels;
+    for (const Lane& lane : lanes_) {
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        const double* from = lane.stream.data() + at * width;
+        double* out = scratch_.data() + lane.firstChannel;
+        for (std::size_t j = 0; j < half_; ++j) {
+            for (std::size_t k = 0; k < width; ++k) out[j * channels + k] = from[j * width + k];
+        }
+    }
+    return scratch_.data();
+}
+
+// The two-stage form interpolates only from the first input frame on, so the long filter never
+// sees the short filter's response ahead of that frame: the C samples u(-C) .. u(-1) before it,
+// C being the short filter's centre. G's output includes them; their share is taken out here,
+// once, from the first positions of the stream.
+void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
+    const std::int64_t p = factor_;
+    const std::int64_t centre = static_cast<std::int64_t>(shortFilter_.size() - 1) / 2;
+    const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    std::vector<double> before(static_cast<std::size_t>(centre));
+    std::vector<double> share(static_cast<std::size_t>(taps - 1));
+    for (Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
+            // before[c + t] = u(t) for t = -C .. -1: the input frames f with p f <= t + C.
+            for (std::int64_t t = -centre; t < 0; ++t) {
+                double sum = 0.0;
+                for (std::int64_t f = 0;
+                     p * f <= t + centre && f < static_cast<std::int64_t>(inputs); ++f) {
+                    sum += input_[static_cast<std::size_t>(f) * channels + channel] *
+                           shortFilter_[static_cast<std::size_t>(t - p * f + centre)];
+                }
+                before[static_cast<std::size_t>(t + centre)] = sum;
+            }
+            // Step output m sits at stream position m + C. Its share sums over t from
+            // max(-C, m - taps + 1) up, added t by t across all m at once.
+            std::fill(share.begin(), share.end(), 0.0);
+            for (std::int64_t t = -centre; t < 0; ++t) {
+                const std::size_t outputs = static_cast<std::size_t>(std::min(taps - 1, t + taps));
+                vector_kernels::AddScaled(share.data(),
+                                          longFilter_.data() + static_cast<std::size_t>(-t),
+                                          before[static_cast<std::size_t>(t + centre)], outputs);
+            }
+            double* stream = lane.stream.data() + k;
+            const std::size_t width = static_cast<std::size_t>(lane.width);
+            for (std::size_t m = 0; m < share.size(); ++m)
+                stream[(m + static_cast<std::size_t>(centre)) * width] -= share[m];
+        }
+    }
+}
+
+// Moves the streams on from position P x fromFrame to P x toFrame.
+void clFoldedEngine::ShiftStream(std::int64_t fromFrame, std::int64_t toFrame) {
+    const std::size_t positions = static_cast<std::size_t>(factor_ * (toFrame - fromFrame));
+    for (Lane& lane : lanes_) {
+        const std::size_t width = static_cast<std::size_t>(lane.width);
+        double* stream = lane.stream.data();
+        std::copy(stream + positions * width, stream + valid_ * width, stream);
+    }
+    valid_ -= positions;
+}

@@ -1,0 +1,150 @@
+#include "audio/resample/resampler_up_engine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "audio/resample/resampler_kernels.h"
+
+void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
+                         std::int32_t outputRate) {
+    rule_ = clStepRule(design, inputRate, outputRate);
+    channels_ = channels;
+    inputRate_ = inputRate;
+    half_ = static_cast<std::size_t>(design.fftSize) / 2;
+    factor_ = static_cast<std::size_t>(design.oversampling);
+    const std::vector<double> taps = UnscaledLongFilter(design);
+    const auto length = [this](int steps) { return static_cast<std::size_t>(steps) * half_; };
+    const auto inputs = [this](int steps) { return BatchInputs(steps); };
+    constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
+    batchSteps_ = ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length);
+    convolver_.Prepare(taps, design.oversampling, BatchInputs(batchSteps_), length(batchSteps_),
+                       kUse);
+    const std::size_t o = factor_;
+    const std::size_t longTail = static_cast<std::size_t>(design.fftLength) - 1;
+    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+        Lane lane;
+        static_cast<LaneChannels&>(lane) = channelsOfLane;
+        lane.plane = convolver_.Points() + kResamplerPlanePadding;
+        lane.streams = o;
+        lane.work.assign((2 * o + 2) * lane.plane, 0.0);
+        lane.carryPlane = (longTail + o - 1) / o + 2;
+        lane.carry.assign(lane.carryPlane * static_cast<std::size_t>(lane.width), 0.0);
+        lanes_.push_back(std::move(lane));
+    }
+    const std::size_t size = static_cast<std::size_t>(design.fftSize);
+    const std::size_t taps2 = static_cast<std::size_t>(design.polyphase.taps);
+    const std::size_t width = static_cast<std::size_t>(channels);
+    history_.assign((half_ + taps2 + 2) * width, 0.0);
+    scratch_.assign((size / (2 * o) + 1) * width, 0.0);
+    cursor_.historyFrames = (design.polyphaseLength / 2) / (design.rate1 / inputRate) + 1;
+    Align(design);
+}
+
+// Input samples per channel the long filter takes for a batch of `steps`: one phase stream of
+// the interpolated blocks, delayed by one at most.
+std::size_t clUpEngine::BatchInputs(int steps) const {
+    return (static_cast<std::size_t>(steps) * half_ + factor_ - 1) / factor_ + 1;
+}
+
+// Places the first output exactly on the first input frame. The truncated group delay alone
+// leaves a fraction of a frame (a third of one at 44.1 -> 48 kHz); instead the start position,
+// phase and discarded count come from the exact delay of both filters in the finest rate unit.
+void clUpEngine::Align(const ResamplerDesign& design) {
+    const std::int64_t longCentre = (design.fftLength - 1) / 2;
+    const std::int64_t shortCentre = (design.polyphaseLength - 1) / 2;
+    const PolyphaseTable& table = design.polyphase;
+    // The zero frames ahead of the input overshoot the short filter's centre by this much.
+    const std::int64_t overshoot = cursor_.historyFrames * table.phases - shortCentre;
+    cursor_.readPosition = overshoot;
+    phase_ = PhaseAt(table, overshoot);
+    outputStart_ = static_cast<int>(longCentre % design.oversampling);
+    delayFrames_ = longCentre / design.oversampling;
+}
+
+void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken,
+                       const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit) {
+    const int streamOffset = outputStart_;
+    std::size_t frame = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        InterpolateStep(design, plan[i], taken, frame, i * half_, streamOffset);
+        frame += plan[i].taken;
+    }
+    for (Lane& lane : lanes_) {
+        convolver_.ConvolveStreams(lane.work.data(), lane.plane, steps * half_,
+                                   static_cast<std::size_t>(streamOffset), lane.width == 2,
+                                   lane.Kept(0), lane.Kept(1));
+        for (int k = 0; k < lane.width; ++k) {
+            double* kept = lane.Kept(k);
+            const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
+            for (std::size_t j = 0; j < lane.carryPlane; ++j) kept[j] += carry[j];
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const int produced = EmitStep(kept);
+        kept += static_cast<std::size_t>(produced);
+        // The stream has ended: nothing more to keep.
+        if (emit(scratch_.data(), produced, plan[i].last)) return;
+    }
+    // Kept outputs past the transform's points lie beyond the linear convolution: zeros.
+    const std::size_t points = convolver_.Points();
+    for (Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const double* from = lane.Kept(k);
+            double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
+            for (std::size_t j = 0; j < lane.carryPlane; ++j)
+                carry[j] = kept + j < points ? from[kept + j] : 0.0;
+        }
+    }
+}
+
+// One step's input into the history, N/2 interpolated samples per channel into the lanes'
+// blocks at `blockOffset`, and the history the next step no longer needs dropped.
+void clUpEngine::InterpolateStep(const ResamplerDesign& design, const StepPlan& step,
+                                 const clAudioBuffer& taken, std::size_t firstFrame,
+                                 std::size_t blockOffset, int streamOffset) {
+    const int half = design.fftSize / 2;
+    ReadFrames(taken, channels_, firstFrame, step.taken, step.needed,
+               history_.data() + cursor_.historyFrames * channels_);
+    const std::int64_t startFrame =
+        ((cursor_.readPosition - 1) * inputRate_ + design.rate1) / design.rate1;
+    const int startPhase = phase_;
+    const std::size_t o = factor_;
+    std::array<double*, 3> streams{};  // O is at most 3
+    for (Lane& lane : lanes_) {
+        for (std::size_t q = 0; q < o; ++q) {
+            streams[q] = lane.work.data() + 2 * q * lane.plane +
+                         clSplitConvolver::StreamDelay(q, static_cast<std::size_t>(streamOffset));
+        }
+        phase_ = startPhase;
+        InterpolateBlock(history_.data(), channels_, lane.width,
+                         startFrame * channels_ + lane.firstChannel, design.polyphase, phase_,
+                         streams.data(), design.oversampling, blockOffset,
+                         static_cast<std::ptrdiff_t>(lane.plane), half);
+    }
+    const std::int64_t before = cursor_.historyFrames + step.needed;
+    StepCursor cursor = cursor_;
+    rule_.Advance(cursor, step.needed);
+    const std::int64_t consumed = before - cursor.historyFrames;
+    std::copy(history_.begin() + consumed * channels_, history_.begin() + before * channels_,
+              history_.begin());
+    cursor_ = cursor;
+}
+
+// The kept outputs of one step into the output scratch: those at or after keptOffset that fall
+// within its N/2 positions.
+int clUpEngine::EmitStep(std::size_t keptOffset) {
+    const std::size_t o = factor_;
+    const std::size_t v = static_cast<std::size_t>(outputStart_);
+    const std::size_t emitted = (half_ - v + o - 1) / o;
+    const std::size_t channels = static_cast<std::size_t>(channels_);
+    for (const Lane& lane : lanes_) {
+        for (int k = 0; k < lane.width; ++k) {
+            const double* kept = lane.Kept(k) + keptOffset;
+            double* out = scratch_.data() + lane.firstChannel + k;
+            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept[j];
+        }
+    }
+    outputStart_ = static_cast<int>(v + emitted * o - half_);
+    return static_cast<int>(emitted);
+}
