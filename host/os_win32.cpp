@@ -131,8 +131,8 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 }
 
 void PrepareConsole() {
+    // Lines stay in the runtime's text mode: the CR LF it writes is what a console expects.
     SetConsoleOutputCP(CP_UTF8);
-    // Text mode would turn each "\n" into CR LF by itself, which consoles expect.
 }
 
 void CloseDescriptor(int fd) {
@@ -167,9 +167,12 @@ bool WriteAll(int fd, const void* data, size_t bytes, std::string* error) {
     while (bytes > 0) {
         DWORD written = 0;
         const DWORD chunk = bytes > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes);
-        if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) {
-            SetError(error, written == 0 && GetLastError() == ERROR_SUCCESS ? "nothing written"
-                                                                            : LastErrorText());
+        if (!WriteFile(handle, next, chunk, &written, nullptr)) {
+            SetError(error, LastErrorText());
+            return false;
+        }
+        if (written == 0) {
+            SetError(error, "nothing written");
             return false;
         }
         next += written;
