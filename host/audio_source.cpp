@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,9 +159,6 @@ class DecodedSource final : public AudioSource {
     std::vector<double> doubles_;
 };
 
-// The plug-in's channel mixer takes 1 to 8 channels.
-constexpr int kMaxChannels = 8;
-
 bool IsWavFamily(const SF_INFO& info) {
     const int type = info.format & SF_FORMAT_TYPEMASK;
     return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
@@ -171,16 +167,6 @@ bool IsWavFamily(const SF_INFO& info) {
 std::optional<WavHeader> WavHeaderOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return ReadWavHeader(in);
-}
-
-// What makes a layout unconvertible, said the way a user would check it.
-std::optional<std::string> LayoutProblem(int64_t channels, int64_t rate) {
-    if (channels < 1 || channels > kMaxChannels) {
-        return "has " + std::to_string(channels) + " channels; 1 to " +
-               std::to_string(kMaxChannels) + " are supported";
-    }
-    if (rate <= 0) return "its sample rate is " + std::to_string(rate) + " Hz";
-    return std::nullopt;
 }
 
 std::string OpenFailure(const std::string& path, const std::optional<WavHeader>& header) {
@@ -229,12 +215,6 @@ int64_t DeclaredFrames(const std::optional<WavHeader>& header, const SF_INFO& in
         std::min<uint64_t>(*header->dataBytes / stored->BlockAlign(), INT64_MAX));
 }
 
-std::string Seconds(int64_t frames, int rate) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(frames) / rate);
-    return text;
-}
-
 }  // namespace
 
 std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::string* error) {
@@ -253,9 +233,7 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
     const int64_t frames = info.frames >= 0 && info.frames < (int64_t{1} << 60) ? info.frames : -1;
     const int64_t promised = DeclaredFrames(header, info, frames);
     if (frames == 0) {
-        *error = promised > 0 ? "holds no audio, though its header promises " +
-                                    Seconds(promised, info.samplerate)
-                              : "holds no audio";
+        *error = NoAudioText(promised, info.samplerate);
         return nullptr;
     }
     std::unique_ptr<AudioSource> source;
@@ -268,7 +246,7 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
                        static_cast<uint32_t>(info.samplerate));
         source = std::make_unique<DecodedSource>(std::move(file), format, layout.packing, frames);
     }
-    source->promisedFrames_ = promised;
+    source->SetPromisedFrames(promised);
     return source;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// One input file opened with libsndfile, delivering its audio as bytes in the layout of Format().
+// One input file, delivering its audio as bytes in the layout of Format(). Opened with libsndfile
+// where the build has it, else with enchost's own WAV and RF64 reader (host/wav_source.h).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,13 @@ class AudioSource {
     int64_t PromisedFrames() const { return promisedFrames_; }
 
     // Replaces bytes with up to maxFrames frames; returns the frames read (0 at the end), or -1
-    // with the reason in *error.
+    // with the reason in *error. Compressed data comes in whole blocks, which may hold more.
     virtual int64_t Read(std::vector<uint8_t>& bytes, int64_t maxFrames, std::string* error) = 0;
 
   protected:
     AudioSource(const HostFormat& format, bool passThrough, int64_t frames)
         : format_(format), passThrough_(passThrough), frames_(frames), promisedFrames_(frames) {}
+    void SetPromisedFrames(int64_t frames) { promisedFrames_ = frames; }
 
   private:
     HostFormat format_;
@@ -39,5 +42,10 @@ class AudioSource {
     int64_t frames_;
     int64_t promisedFrames_;
 };
+
+// What makes a layout unconvertible, said the way a user would check it; nullopt when it converts.
+std::optional<std::string> LayoutProblem(int64_t channels, int64_t rate);
+// The failure of a file without frames, with what its header promised (-1: nothing known).
+std::string NoAudioText(int64_t promisedFrames, int64_t rate);
 
 }  // namespace host

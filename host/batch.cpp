@@ -5,14 +5,10 @@
 #include <thread>
 
 #include "host/interrupt_watch.h"
+#include "host/os.h"
 
 namespace host {
 namespace {
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 ConversionOutcome NotStarted() {
     ConversionOutcome outcome;
@@ -24,7 +20,7 @@ ConversionOutcome NotStarted() {
 ConversionOutcome RunOne(const Plugin& plugin, const ConversionJob& job,
                          const ConversionSettings& settings, ProgressBoard& board) {
     if (settings.interrupts != nullptr && settings.interrupts->Requested()) return NotStarted();
-    const int slot = board.Start(BaseName(job.input));
+    const int slot = board.Start(os::BaseName(job.input));
     ConversionOutcome outcome;
     try {
         outcome =

@@ -13,6 +13,7 @@
 #include "host/settings_check.h"
 #include "host/summary.h"
 #include "host/version.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -79,8 +80,10 @@ bool OpenLogs(const Options& options, const Console& console, os::FileDescriptor
 std::string OutputKey(const std::string& path) {
     std::error_code error;
     const std::filesystem::path key =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : key.string();
+        std::filesystem::weakly_canonical(std::filesystem::absolute(FilePath(path), error), error);
+    if (error) return path;
+    const std::u8string text = key.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::vector<ConversionJob> PlanJobs(const Options& options, const std::string& extension) {
@@ -165,14 +168,15 @@ int RunEncode(const Plugin& plugin, const Options& options, const SettingsReadin
 
 std::string OutputNameFor(const std::string& input, const std::string& folder,
                           const std::string& extension) {
-    const size_t slash = input.find_last_of('/');
+    const size_t slash = input.find_last_of(os::kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = input.find_last_of('.');
     // A leading dot ("./x", ".hidden") is part of the name, not an extension.
     const size_t stemEnd = dot != std::string::npos && dot > nameStart ? dot : input.size();
     if (folder.empty()) return input.substr(0, stemEnd) + extension;
     const std::string stem = input.substr(nameStart, stemEnd - nameStart);
-    return folder + (folder.back() == '/' ? "" : "/") + stem + extension;
+    const bool separated = std::string(os::kPathSeparators).find(folder.back()) != std::string::npos;
+    return folder + (separated ? "" : std::string(1, os::kPathSeparator)) + stem + extension;
 }
 
 int RunEnchost(const std::vector<std::string>& arguments, const Console& console) {

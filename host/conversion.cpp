@@ -75,11 +75,10 @@ class ActiveConversion {
 
 // Why a begin that left no error line failed: the plug-in says nothing when LAME cannot start.
 std::string SilentBeginFailure(const Plugin& plugin) {
-    const size_t slash = plugin.Path().find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : plugin.Path().substr(0, slash);
-    if (!os::IsExecutable(folder + "/mp3 (Lame)/lame") && os::FindOnPath("lame").empty()) {
+    const std::string beside = LameBeside(plugin.Path());
+    if (!os::IsExecutable(beside) && os::FindOnPath(os::ProgramFile("lame")).empty()) {
         return "the LAME encoder is missing: install the package 'lame' or put the program at '" +
-               folder + "/mp3 (Lame)/lame'";
+               beside + "'";
     }
     return "the plug-in could not start the LAME encoder";
 }
@@ -115,7 +114,8 @@ class Converter {
     bool Convert();
     bool PrepareOutput();
     bool Encode(Encoder& encoder, ErrorCapture& errors);
-    bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes, bool last);
+    bool SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes,
+                   int64_t frames, bool last);
     bool CheckResult();
     bool Finish();
     bool Commit();
@@ -193,7 +193,7 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
         if (Interrupted()) return Stop();
         const int64_t following = got > 0 ? source_->Read(next, settings_.blockFrames, &reason) : 0;
         if (following < 0) break;
-        if (!SendBlock(encoder, errors, current, following == 0)) return false;
+        if (!SendBlock(encoder, errors, current, got, following == 0)) return false;
         if (following == 0) {
             if (conversion.End()) return true;
             const std::string lines = errors.Lines();
@@ -207,7 +207,7 @@ bool Converter::Encode(Encoder& encoder, ErrorCapture& errors) {
 }
 
 bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<uint8_t>& bytes,
-                          bool last) {
+                          int64_t frames, bool last) {
     EncBlockRecord block{};
     block.data = bytes.empty() ? nullptr : bytes.data();
     block.byteCount = static_cast<uint32_t>(bytes.size());
@@ -227,7 +227,7 @@ bool Converter::SendBlock(Encoder& encoder, ErrorCapture& errors, std::vector<ui
         return Fail(line.empty() ? "the plug-in failed on a block of audio"
                                  : "the plug-in failed: " + line);
     }
-    framesSent_ += static_cast<int64_t>(bytes.size() / source_->Format().BlockAlign());
+    framesSent_ += frames;
     outcome_.frames = framesSent_;
     if (progress_) progress_(framesSent_, source_->Frames(), source_->Format().SampleRate());
     return true;

@@ -137,7 +137,7 @@ std::optional<std::string> ReadWavFormatChunk(std::istream& in) {
     return header->formatChunk;
 }
 
-std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk) {
+std::optional<HostFormat> StoredRecord(const std::string& fmtChunk) {
     if (fmtChunk.size() < 16) return std::nullopt;
     HostFormat format;
     const size_t stored = std::min(fmtChunk.size(), kRecordBytes);
@@ -149,7 +149,13 @@ std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk) {
     if (kPlainBytes + extra > kRecordBytes) return std::nullopt;
     PutWord(format, 16, static_cast<uint32_t>(extra));
     std::memset(format.record.data() + kPlainBytes + extra, 0, kRecordBytes - kPlainBytes - extra);
+    return format;
+}
 
+std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk) {
+    const std::optional<HostFormat> stored = StoredRecord(fmtChunk);
+    if (!stored) return std::nullopt;
+    const HostFormat& format = *stored;
     const std::optional<uint16_t> tag = EffectiveTag(format);
     if (!tag || !WidthFits(*tag, format.BitsPerSample())) return std::nullopt;
     if (format.Channels() == 0 || format.SampleRate() == 0) return std::nullopt;

@@ -50,6 +50,10 @@ uint32_t DefaultChannelMask(uint16_t channels);
 // The "fmt " chunk of a RIFF/RF64 WAVE stream, as stored (16 bytes or more); nullopt when the
 // stream is not such a file or has no complete chunk.
 std::optional<std::string> ReadWavFormatChunk(std::istream& in);
+// The "fmt " chunk as a record, for samples of any format (a compressed one among them): the
+// plug-in copies 18 + cbSize bytes, so the extra bytes are cut to what the chunk holds and the
+// record must fit the 68 bytes. nullopt when it does not, or the chunk is too short.
+std::optional<HostFormat> StoredRecord(const std::string& fmtChunk);
 // The file's own record, when it describes PCM, float or G.711 samples the plug-in can take as
 // they are stored and fits the 68 bytes; nullopt otherwise (the caller then decodes).
 std::optional<HostFormat> PassThroughFormat(const std::string& fmtChunk);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/text.h"
+
 namespace host {
 namespace {
 
@@ -92,8 +94,8 @@ uint32_t DelayAndPadding(const MpegStream& stream, const EncodedInput& input) {
 bool ReplaceBytes(const std::string& path, int64_t position, size_t replace,
                   const std::vector<uint8_t>& data, std::string* error) {
     std::error_code failure;
-    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path, failure));
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(FilePath(path), failure));
+    std::fstream file(FilePath(path), std::ios::in | std::ios::out | std::ios::binary);
     if (failure || !file) {
         *error = "cannot rewrite it";
         return false;
@@ -124,7 +126,7 @@ bool ReplaceBytes(const std::string& path, int64_t position, size_t replace,
     }
     file.close();
     if (shift < 0)
-        std::filesystem::resize_file(path, static_cast<uintmax_t>(fileBytes + shift), failure);
+        std::filesystem::resize_file(FilePath(path), static_cast<uintmax_t>(fileBytes + shift), failure);
     if (failure) *error = failure.message();
     return !failure;
 }

@@ -5,7 +5,8 @@
 #include "host/os.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = host::os::CommandLineArguments(argc, argv);
+    host::os::PrepareConsole();
     const bool terminal = host::os::IsTerminal(2);
     const host::Console console{std::cout, std::cerr, terminal,
                                 terminal ? host::os::TerminalColumns(2) : 80};

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "host/text.h"
+
 namespace host {
 namespace {
 
@@ -111,7 +113,7 @@ std::array<uint8_t, 100> SeekPoints::Table() const {
 }
 
 std::optional<MpegStream> ScanMpegStream(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(FilePath(path), std::ios::binary | std::ios::ate);
     if (!in) {
         *error = "cannot read it back";
         return std::nullopt;

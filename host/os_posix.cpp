@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 namespace host::os {
 namespace {
@@ -46,16 +45,34 @@ PathKind KindOf(mode_t mode) {
     return PathKind::Unknown;
 }
 
-// Random, so that parallel jobs and runs do not meet and a name is hard to take first.
-std::string UniqueSuffix() {
-    thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
-                                           std::random_device{}()};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
+}  // namespace
+
+const char* const kPathSeparators = "/";
+const char kPathSeparator = '/';
+const char kPathListSeparator = ':';
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+std::string ProgramFile(const std::string& name) {
+    return name;
+}
+
+std::string LibraryFile(const std::string& name) {
+    return name + ".so";
+}
+
+uint64_t SystemHandle(int fd) {
+    return static_cast<uint64_t>(fd);
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void PrepareConsole() {}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -64,22 +81,8 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-int FileDescriptor::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+void CloseDescriptor(int fd) {
+    close(fd);
 }
 
 FileDescriptor CreateForWriting(const std::string& path, std::string* error) {
@@ -235,20 +238,6 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     }, second{};
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::string FindOnPath(const std::string& program) {
-    const std::string path = Environment("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string folder = end > start ? path.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + program;
-        if (IsExecutable(candidate)) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 std::string ExecutablePath() {

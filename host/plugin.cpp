@@ -5,7 +5,7 @@
 namespace host {
 namespace {
 
-constexpr const char* kPluginFile = "mp3lame_plugin.so";
+const std::string kPluginFile = os::LibraryFile("mp3lame_plugin");
 
 template <typename Function>
 bool Resolve(const os::DynamicLibrary& library, const char* name, Function& function,
@@ -15,17 +15,14 @@ bool Resolve(const os::DynamicLibrary& library, const char* name, Function& func
     return function != nullptr;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
     auto plugin = std::make_unique<Plugin>();
     // A bare name would make the loader search its library path instead of opening this file.
-    plugin->path_ = path.find('/') == std::string::npos ? "./" + path : path;
+    plugin->path_ = path.find_first_of(os::kPathSeparators) == std::string::npos
+                        ? std::string(".") + os::kPathSeparator + path
+                        : path;
     std::string reason;
     if (!plugin->library_.Open(plugin->path_, &reason)) {
         *error = "cannot load the plug-in: " + reason;
@@ -56,9 +53,9 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error) {
     const std::string program = os::ExecutablePath();
     std::string tried;
     if (!program.empty()) {
-        const std::string folder = FolderOf(program);
-        for (const std::string& candidate :
-             {folder + "/" + kPluginFile, FolderOf(folder) + "/" + kPluginFile}) {
+        const std::string folder = os::FolderOf(program);
+        for (const std::string& candidate : {folder + os::kPathSeparator + kPluginFile,
+                                             os::FolderOf(folder) + os::kPathSeparator + kPluginFile}) {
             if (os::FileExists(candidate)) return candidate;
             tried += (tried.empty() ? "" : ", ") + candidate;
         }
@@ -69,7 +66,12 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error) {
 }
 
 uint64_t LogWord(int descriptor) {
-    return descriptor > 0 ? static_cast<uint64_t>(descriptor) : kNoLog;
+    return descriptor > 0 ? os::SystemHandle(descriptor) : kNoLog;
+}
+
+std::string LameBeside(const std::string& pluginPath) {
+    const std::string folder = os::FolderOf(pluginPath);
+    return folder + os::kPathSeparator + "mp3 (Lame)" + os::kPathSeparator + os::ProgramFile("lame");
 }
 
 Encoder::Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog)

@@ -43,6 +43,9 @@ class Plugin {
 // beside the enchost program or in the folder above it. Empty with the places tried in *error.
 std::string LocatePlugin(const std::string& explicitPath, std::string* error);
 
+// Where the plug-in looks first for the LAME program: "mp3 (Lame)" in its own folder.
+std::string LameBeside(const std::string& pluginPath);
+
 // The log word the plug-in reads as "no log" (it reads all ones so too; enchost passes only 0).
 inline constexpr uint64_t kNoLog = 0;
 // The log word of a descriptor: the descriptor itself when open, else kNoLog. Descriptor 0 can

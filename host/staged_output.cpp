@@ -18,11 +18,6 @@ const char* KindName(os::PathKind kind) {
     }
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 StagedOutput::~StagedOutput() {
@@ -52,7 +47,7 @@ bool StagedOutput::Open(const std::string& output, std::string* error) {
     // stays as unwritable as it was before.
     if (replaces_ && !os::CanWrite(target_, &reason)) return cannotWrite();
     // Hidden, and in the target's own folder so that the rename stays on one file system.
-    const std::string prefix = os::FolderOf(target_) + "/." + BaseName(target_) + ".enchost-";
+    const std::string prefix = os::FolderOf(target_) + os::kPathSeparator + "." + os::BaseName(target_) + ".enchost-";
     file_ = os::CreateUniqueFile(prefix, &temporary_, &reason);
     return file_.IsOpen() || cannotWrite();
 }

@@ -20,4 +20,9 @@ std::string Utf16LeBytesToUtf8(std::string_view bytes) {
     return Utf16ToUtf8(units);
 }
 
+std::filesystem::path FilePath(std::string_view utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 }  // namespace host

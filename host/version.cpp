@@ -13,13 +13,8 @@ constexpr int kLameAnswerMs = 3000;
 
 // Where the plug-in looks for LAME: its own folder's "mp3 (Lame)/lame", else PATH.
 std::string LameProgram(const std::string& pluginPath) {
-    const size_t slash = pluginPath.find_last_of('/');
-    if (!pluginPath.empty()) {
-        const std::string beside =
-            (slash == std::string::npos ? "." : pluginPath.substr(0, slash)) + "/mp3 (Lame)/lame";
-        if (os::IsExecutable(beside)) return beside;
-    }
-    return os::FindOnPath("lame");
+    if (!pluginPath.empty() && os::IsExecutable(LameBeside(pluginPath))) return LameBeside(pluginPath);
+    return os::FindOnPath(os::ProgramFile("lame"));
 }
 
 std::string PluginLine(const Plugin& plugin) {

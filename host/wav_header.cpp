@@ -42,19 +42,30 @@ std::optional<WavHeader> ReadWavHeader(std::istream& in) {
         return std::nullopt;
     std::optional<std::string> format;
     std::optional<uint64_t> ds64DataBytes;
+    std::optional<uint64_t> dataOffset;
+    std::optional<uint32_t> factFrames;
     std::optional<uint64_t> dataBytes;
     char chunk[8];
     while (in.read(chunk, sizeof chunk)) {
         const auto size = static_cast<uint32_t>(Little(chunk + 4, 4));
         const bool isFormat = std::memcmp(chunk, "fmt ", 4) == 0;
         const bool isDs64 = rf64 && std::memcmp(chunk, "ds64", 4) == 0;
+        const bool isFact = std::memcmp(chunk, "fact", 4) == 0 && size >= 4;
         if (format && std::memcmp(chunk, "data", 4) == 0) {
+            dataOffset = static_cast<uint64_t>(in.tellg());
             if (rf64 && size == kSizeInDs64) {
                 dataBytes = ds64DataBytes;
             } else if (size != kSizeUnknown && size != kSizeUnspecified) {
                 dataBytes = size;
             }
             break;
+        }
+        if (isFact) {
+            char count[4];
+            if (!in.read(count, sizeof count)) break;
+            factFrames = static_cast<uint32_t>(Little(count, 4));
+            if (!in.seekg(static_cast<std::streamoff>(size - 4) + (size & 1), std::ios::cur)) break;
+            continue;
         }
         if (!isFormat && !isDs64) {
             if (!in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur)) break;
@@ -71,7 +82,7 @@ std::optional<WavHeader> ReadWavHeader(std::istream& in) {
         }
     }
     if (!format) return std::nullopt;
-    return WavHeader{*format, dataBytes};
+    return WavHeader{*format, dataBytes, dataOffset, factFrames};
 }
 
 }  // namespace host

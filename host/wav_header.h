@@ -12,6 +12,9 @@ namespace host {
 struct WavHeader {
     std::string formatChunk;            // as stored, 16 bytes or more
     std::optional<uint64_t> dataBytes;  // the declared size; absent when no data chunk or unknown
+    std::optional<uint64_t> dataOffset;  // where the samples start; absent when no data chunk
+    // The "fact" chunk's count of sample frames, which is how compressed data tells its length.
+    std::optional<uint32_t> factFrames;
 
     uint16_t Channels() const;
     uint32_t SampleRate() const;

@@ -43,23 +43,18 @@ if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   target_link_libraries(mp3lame_plugin PRIVATE mp3_plugin)
 endif()
 
-# enchost reads audio files with libsndfile, and the benchmarks compare with peer libraries;
-# Debian has none of them for mingw-w64.
-find_library(MP3_WINDOWS_SNDFILE sndfile)
-if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND MP3_WINDOWS_SNDFILE))
-  file(GLOB enchost_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/*.cpp)
-  list(FILTER enchost_sources EXCLUDE REGEX ".*/((demo_)?main|os_posix)\\.cpp$")
-  file(GLOB enchost_os_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/os_win32*.cpp)
-  add_library(enchost_core STATIC ${enchost_sources} ${enchost_os_sources})
-  target_include_directories(enchost_core PUBLIC ${MP3_SOURCE_DIR})
-  target_link_libraries(enchost_core PUBLIC Threads::Threads)
-  if(MP3_WINDOWS_SNDFILE)
-    target_link_libraries(enchost_core PUBLIC ${MP3_WINDOWS_SNDFILE})
-  endif()
-  add_executable(enchost ${MP3_SOURCE_DIR}/host/main.cpp)
-  target_link_libraries(enchost PRIVATE enchost_core)
-  set_target_properties(enchost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-endif()
+# enchost.exe: Debian has no libsndfile or TagLib for mingw-w64, so enchost reads WAV and RF64
+# itself (host/audio_source_wav.cpp), writes no tags (host/tags_none.cpp) and has no demo signal.
+# It calls Windows only through its own host/os_win32*.cpp, so it needs nothing of platform/win32.
+file(GLOB enchost_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/host/*.cpp)
+list(FILTER enchost_sources EXCLUDE REGEX ".*/(main|demo_.*|os_.*posix|audio_source|tags)\\.cpp$")
+add_library(enchost_core STATIC ${enchost_sources})
+target_include_directories(enchost_core PUBLIC ${MP3_SOURCE_DIR})
+target_link_libraries(enchost_core PUBLIC mp3_settings Threads::Threads)
+target_compile_definitions(enchost_core PUBLIC ENCHOST_VERSION="${PROJECT_VERSION}")
+add_executable(enchost ${MP3_SOURCE_DIR}/host/main.cpp)
+target_link_libraries(enchost PRIVATE enchost_core)
+set_target_properties(enchost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The benchmarks need Google Benchmark and the peer libraries built for Windows; the probe shows
 # how far their own sources get without them.

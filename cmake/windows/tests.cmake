@@ -13,7 +13,10 @@ include(GoogleTest)
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
   audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
-  host:enchost_core)
+  host:enchost_core host_win32:enchost_core)
+# enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
+set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
+  host/interrupt host/output_path host/settings_check host/tags)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
@@ -29,6 +32,13 @@ list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_host_tests_waiting)
+    return()
+  endif()
+  # The run of the Windows programs under Wine is driven and checked from the Linux side.
+  if("${folder}/${stem}" STREQUAL "e2e/windows_host")
+    return()
+  endif()
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
     return()
@@ -44,6 +54,8 @@ function(mp3_windows_test folder library source)
   # The top of the build folder is the installable one; tests stay out of it.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
+  # The OS layer's tests start the build's own lame.exe.
+  target_compile_definitions(${target} PRIVATE MP3_WINDOWS_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
   endif()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/commands.h"
+#include "host/os.h"
 
 namespace {
 
@@ -103,14 +104,16 @@ TEST(EnchostOutputNames, ExtensionReplacedOrAddedAndFolderApplied) {
     struct Case {
         const char* input;
         const char* folder;
-        const char* expected;
+        std::string expected;
     };
+    // A folder given without a separator at its end is joined with the system's own.
+    const std::string joined = std::string("out") + host::os::kPathSeparator + "a.mp3";
     const Case cases[] = {
         {"song.wav", "", "song.mp3"},
         {"dir.v2/song", "", "dir.v2/song.mp3"},  // a dot in a folder name is no extension
         {"music/.hidden", "", "music/.hidden.mp3"},
         {"music/a.b.flac", "", "music/a.b.mp3"},
-        {"music/a.flac", "out", "out/a.mp3"},
+        {"music/a.flac", "out", joined},
         {"a.flac", "out/", "out/a.mp3"},
     };
     for (const Case& c : cases)
