@@ -19,16 +19,32 @@ constexpr uint32_t kHighestRate = 192000;
 
 int32_t clEncoder::BeginConversion(EncBeginRecord* begin) {
     TraceEntry(logs_, kBegin);
+    // A conversion the host never ended is over once it begins the next one; whatever this
+    // Begin's fate, no earlier encoder or chain is left for the next blocks to reach.
+    StopConversion();
     bool started = false;
     // A format whose cbSize reaches beyond the host's fixed record cannot be read safely.
     if (begin == nullptr || begin->outputPath == nullptr || begin->format == nullptr ||
         !inputFormat_.SetFromBytes(begin->format->bytes, sizeof begin->format->bytes)) {
         ReportError(u"Error unable to encode.", logs_, kBegin);
     } else {
-        started = StartConversion(*begin);
+        try {
+            started = StartConversion(*begin);
+        } catch (...) {
+            StopConversion();
+            throw;
+        }
+        if (!started) StopConversion();
     }
+    running_ = started;
     TraceExit(logs_, kBegin);
     return started ? 1 : 0;
+}
+
+void clEncoder::StopConversion() {
+    running_ = false;
+    process_.Finish();
+    converter_.Reset();
 }
 
 bool clEncoder::StartConversion(EncBeginRecord& begin) {
@@ -62,8 +78,9 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
         return false;
     }
     if (memoryOutput_) {
+        // Without its reader the encoder would stall on a full output pipe.
+        if (!process_.StartReader()) return false;
         HandBackFormat(begin);
-        process_.StartReader();
     }
     return true;
 }
@@ -130,9 +147,12 @@ void clEncoder::HandBackFormat(EncBeginRecord& begin) {
 }
 
 int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
-    if (block == nullptr) return 0;
+    // Only a running conversion has a chain and an encoder made for the host's format; the
+    // last block ends the stream of blocks.
+    if (block == nullptr || !running_) return 0;
     handBack_.SetUsed(0);
     const bool last = block->lastBlock != 0;
+    if (last) running_ = false;
     bool result = true;
     if ((block->data != nullptr && block->byteCount != 0) || last)
         result = ConvertAndWrite(block, last);
@@ -162,6 +182,7 @@ bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
 
 int32_t clEncoder::EndConversion(int32_t* result) {
     TraceEntry(logs_, kEnd);
+    running_ = false;
     process_.Finish();
     if (result != nullptr) *result = 1;
     TraceExit(logs_, kEnd);

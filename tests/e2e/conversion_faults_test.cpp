@@ -12,23 +12,16 @@
 #include <vector>
 
 #include "audio/wave_format.h"
+#include "support/host_format.h"
 #include "support/log_pipe.h"
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
 #include "support/signal.h"
+#include "support/stand_in_lame.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-HostFormatRecord PcmFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    WaveFormatRecord record{tag, channels, rate, 0, 0, bits, 0};
-    record.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    record.nAvgBytesPerSec = record.nBlockAlign * rate;
-    HostFormatRecord host{};
-    std::memcpy(host.bytes, &record, sizeof record);
-    return host;
-}
 
 class Faults : public ::testing::Test {
   protected:
@@ -141,25 +134,11 @@ TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {
     }
 }
 
-// A temporary copy of the plug-in with a stand-in "LAME" beside it that exits at once.
+// A stand-in "LAME" that exits at once.
 class EarlyExitingLame : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("early_lame_" + std::to_string(getpid()));
-        fs::create_directories(folder_ / "mp3 (Lame)");
-        fs::copy_file(MP3_PLUGIN_PATH, folder_ / "mp3lame_plugin.so",
-                      fs::copy_options::overwrite_existing);
-        const fs::path script = folder_ / "mp3 (Lame)" / "lame";
-        std::ofstream(script) << "#!/bin/sh\nexit 3\n";
-        fs::permissions(script, fs::perms::owner_all);
-        plugin_ = std::make_unique<PluginLibrary>((folder_ / "mp3lame_plugin.so").string());
-    }
-    void TearDown() override {
-        plugin_.reset();
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
-    std::unique_ptr<PluginLibrary> plugin_;
+    StandInLame lame_{"early_lame", "exit 3"};
+    PluginLibrary* plugin_ = &lame_.Plugin();
 };
 
 TEST_F(EarlyExitingLame, WritesFailWithAnErrorLineAndTheHostSurvives) {
