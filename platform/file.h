@@ -20,5 +20,7 @@ int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count);
 bool WriteHandle(NativeHandle handle, const void* data, size_t count);
 void CloseHandle(NativeHandle handle);
 bool IsExecutableFile(const std::string& path);
+// The current folder written as the start of a relative path ("./" here).
+const char16_t* CurrentFolderPrefix();
 
 }  // namespace platform

@@ -135,6 +135,8 @@ bool clEncoder::OutputName(const char16_t* path, WideString& name) {
     }
     FileClose(file);
     name = ShortPath(file.path);
+    // LAME would read a name that begins with a dash as one of its options.
+    if (name.CharAt(1) == u'-') name.Insert(platform::CurrentFolderPrefix(), 1);
     return true;
 }
 

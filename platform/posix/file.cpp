@@ -91,4 +91,8 @@ bool IsExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+const char16_t* CurrentFolderPrefix() {
+    return u"./";
+}
+
 }  // namespace platform
