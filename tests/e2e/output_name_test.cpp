@@ -54,10 +54,16 @@ TEST(OutputName, NamesThatLookLikeOptionsAreStillFiles) {
         const char* name;
         const char* handedToLame;  // as the trace shows it
     } cases[] = {
-        {"-x.mp3", "./-x.mp3"},   {"-", "./-"},         {"-o", "./-o"},
-        {"--help", "./--help"},   {"--tt=x", "./--tt=x"}, {"-V9", "./-V9"},
-        {"-S", "./-S"},           {"--decode", "./--decode"},
-        {"plain.mp3", "plain.mp3"}, {"sub/-in-folder.mp3", "sub/-in-folder.mp3"},
+        {"-x.mp3", "./-x.mp3"},
+        {"-", "./-"},
+        {"-o", "./-o"},
+        {"--help", "./--help"},
+        {"--tt=x", "./--tt=x"},
+        {"-V9", "./-V9"},
+        {"-S", "./-S"},
+        {"--decode", "./--decode"},
+        {"plain.mp3", "plain.mp3"},
+        {"sub/-in-folder.mp3", "sub/-in-folder.mp3"},
     };
     PluginLibrary plugin;
     const std::vector<uint8_t> pcm = MakeTones(Layout::Int16, 44100, 22050, {440, 880});
