@@ -104,9 +104,9 @@ TEST_F(ConversionState, ABlockAfterAFailedBeginDoesNotRunThePreviousChain) {
     // failed Begin then describes 32-bit, 8-channel input, which that chain must never see.
     HostFormatRecord first = PcmFormat(kWaveTagPcm, 3, 44100, 8);
     std::vector<uint8_t> pcm = MakeTones(Layout::Unsigned8, 44100, 4410, {440, 660, 880});
+    // Ended without a last block, so the chain still holds its state for that format.
     ASSERT_EQ(Begin("[memory]", first, u"-V 5 -freq=\"8000\""), 1);
     EXPECT_EQ(Block(pcm, false), 1);
-    EXPECT_EQ(Block(pcm, true), 1);
     EXPECT_EQ(End(), 1);
     const struct {
         const char* target;
