@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+# Undefined behaviour is a finding too, not a line in the log.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_TESTS=OFF -DMP3_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzzers -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 mkdir -p build-fuzz/findings
