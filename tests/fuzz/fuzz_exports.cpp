@@ -205,6 +205,8 @@ void Begin(FuzzedDataProvider& input, Slot& slot) {
     if (slot.formatSeen != nullptr) Touch(slot.formatSeen->bytes, sizeof slot.formatSeen->bytes);
 }
 
+constexpr uint32_t kMostBlockBytes = 1 << 18;
+
 void Block(FuzzedDataProvider& input, Slot& slot) {
     const auto& record = *reinterpret_cast<const WaveFormatRecord*>(slot.format.bytes);
     const uint32_t frame = record.nBlockAlign > 0 ? record.nBlockAlign : 1;
@@ -225,6 +227,8 @@ void Block(FuzzedDataProvider& input, Slot& slot) {
             count = frame * input.ConsumeIntegralInRange<uint32_t>(1, mostFrames);
             break;
     }
+    // A host's block align may be anything; the block itself stays small.
+    count = std::min(count, kMostBlockBytes);
     std::vector<uint8_t> bytes = input.ConsumeBytes<uint8_t>(count);
     bytes.resize(count, static_cast<uint8_t>(count));
     const std::vector<uint8_t> host = bytes;
