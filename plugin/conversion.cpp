@@ -21,16 +21,34 @@ constexpr uint32_t kHighestRate = 192000;
 
 int32_t clEncoder::BeginConversion(EncBeginRecord* begin) {
     TraceEntry(logs_, kBegin);
+    // A conversion the host never ended is over once it begins the next one; whatever this
+    // Begin's fate, no earlier encoder or chain is left for the next blocks to reach.
+    StopConversion();
     bool started = false;
     // A format whose cbSize reaches beyond the host's fixed record cannot be read safely.
     if (begin == nullptr || begin->outputPath == nullptr || begin->format == nullptr ||
         !inputFormat_.SetFromBytes(begin->format->bytes, sizeof begin->format->bytes)) {
         ReportError(u"Error unable to encode.", logs_, kBegin);
     } else {
-        started = StartConversion(*begin);
+        try {
+            started = StartConversion(*begin);
+        } catch (...) {
+            StopConversion();
+            throw;
+        }
+        if (!started) StopConversion();
     }
+    running_ = started;
     TraceExit(logs_, kBegin);
     return started ? 1 : 0;
+}
+
+void clEncoder::StopConversion() {
+    running_ = false;
+    // Nobody asks for this conversion's result any more; how its LAME ended is still told.
+    process_.Finish(kBegin);
+    blockLost_ = false;
+    converter_.Reset();
 }
 
 bool clEncoder::StartConversion(EncBeginRecord& begin) {
@@ -60,8 +78,9 @@ bool clEncoder::StartConversion(EncBeginRecord& begin) {
         return false;
     }
     if (memoryOutput_) {
+        // Without its reader the encoder would stall on a full output pipe.
+        if (!process_.StartReader()) return false;
         HandBackFormat(begin);
-        process_.StartReader();
     }
     return true;
 }
@@ -129,6 +148,8 @@ bool clEncoder::OutputName(const char16_t* path, WideString& name) {
     }
     FileClose(file);
     name = WideString(std::u16string_view(platform::ShortPath(file.path.View())));
+    // LAME would read a name that begins with a dash as one of its options.
+    if (name.CharAt(1) == u'-') name.Insert(platform::CurrentFolderPrefix(), 1);
     return true;
 }
 
@@ -142,9 +163,12 @@ void clEncoder::HandBackFormat(EncBeginRecord& begin) {
 }
 
 int32_t clEncoder::EncodeBlock(EncBlockRecord* block) {
-    if (block == nullptr) return 0;
+    // Only a running conversion has a chain and an encoder made for the host's format; the
+    // last block ends the stream of blocks.
+    if (block == nullptr || !running_) return 0;
     handBack_.SetUsed(0);
     const bool last = block->lastBlock != 0;
+    if (last) running_ = false;
     bool result = true;
     if ((block->data != nullptr && block->byteCount != 0) || last)
         result = ConvertAndWrite(block, last);
@@ -182,6 +206,7 @@ bool clEncoder::ConvertAndWrite(EncBlockRecord* block, bool last) {
 
 int32_t clEncoder::EndConversion(int32_t* result) {
     TraceEntry(logs_, kEnd);
+    running_ = false;
     // The call itself works; whether the conversion did is the host's third argument.
     const bool converted = process_.Finish(kEnd) && !blockLost_;
     blockLost_ = false;

@@ -34,6 +34,8 @@ class clEncoder {
   private:
     // Begin's steps after the trace line: false when the conversion cannot start.
     bool StartConversion(EncBeginRecord& begin);
+    // Ends a running encoder and chain, as a Begin that fails must leave nothing running.
+    void StopConversion();
     void ChooseOutputFormat(const ParsedSettings& parsed);
     bool OutputName(const char16_t* path, WideString& name);
     void HandBackFormat(EncBeginRecord& begin);
@@ -51,6 +53,7 @@ class clEncoder {
     bool blockLost_ = false;  // a block of this conversion could not be converted
     EncoderProcess process_{logs_};
     bool memoryOutput_ = false;
+    bool running_ = false;  // from a successful Begin to the last block or End
     ByteBuffer handBack_;
     HostFormatRecord hostFormat_{};
     WideString queryText_;

@@ -61,4 +61,8 @@ bool IsExecutableFile(std::u16string_view path) try {
     return false;
 }
 
+const char16_t* CurrentFolderPrefix() {
+    return u"./";
+}
+
 }  // namespace platform

@@ -1,13 +1,16 @@
 #pragma once
 // Stand-ins for LAME that misbehave: shell scripts written into a fresh folder that goes away
-// with the object.
+// with the object, alone or beside a temporary copy of the plug-in, loaded as a host loads it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+
+#include "support/plugin_library.h"
 
 class ScriptFolder {
   public:
@@ -41,4 +44,35 @@ class ScriptFolder {
         return count++;
     }
     std::filesystem::path path_;
+};
+
+// A temporary copy of the plug-in with a shell script beside it in the place of LAME.
+class PluginBesideStandInLame {
+  public:
+    // script is the text after the "#!/bin/sh" line.
+    PluginBesideStandInLame(const std::string& name, const std::string& script)
+        : folder_(std::filesystem::path(::testing::TempDir()) /
+                  (name + "_" + std::to_string(getpid()))) {
+        namespace fs = std::filesystem;
+        fs::create_directories(folder_ / "mp3 (Lame)");
+        fs::copy_file(MP3_PLUGIN_PATH, folder_ / "mp3lame_plugin.so",
+                      fs::copy_options::overwrite_existing);
+        const fs::path program = folder_ / "mp3 (Lame)" / "lame";
+        std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        plugin_ = std::make_unique<PluginLibrary>((folder_ / "mp3lame_plugin.so").string());
+    }
+    ~PluginBesideStandInLame() {
+        plugin_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    PluginBesideStandInLame(const PluginBesideStandInLame&) = delete;
+    PluginBesideStandInLame& operator=(const PluginBesideStandInLame&) = delete;
+
+    PluginLibrary& Plugin() { return *plugin_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+
+  private:
+    std::filesystem::path folder_;
+    std::unique_ptr<PluginLibrary> plugin_;
 };
