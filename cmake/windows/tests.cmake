@@ -19,7 +19,13 @@ set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
-set(mp3_windows_cases_waiting "CommaLocale.*")
+set(mp3_windows_cases_waiting "CommaLocale.*"
+  # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
+  "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*")
+# Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
+# tests/platform/win32/ holds their Windows counterparts.
+set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
+  platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 
 function(mp3_windows_test folder library source)
@@ -27,6 +33,9 @@ function(mp3_windows_test folder library source)
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
+    return()
+  endif()
+  if("${folder}/${stem}" IN_LIST mp3_windows_posix_only_tests)
     return()
   endif()
   set(target test_${folder}_${stem})
@@ -58,6 +67,19 @@ foreach(pair ${mp3_windows_test_folders})
     mp3_windows_test(${folder} ${library} ${source})
   endforeach()
 endforeach()
+
+# The Win32 backend's own tests, with the child they start beside them.
+if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
+  add_executable(child_probe ${MP3_SOURCE_DIR}/tests/platform/win32/child_probe.cpp)
+  set_target_properties(child_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  file(GLOB win32_platform_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/platform/win32/*_test.cpp)
+  foreach(source ${win32_platform_tests})
+    mp3_windows_test(platform_win32 mp3_platform ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    add_dependencies(test_platform_win32_${stem} child_probe)
+  endforeach()
+endif()
 
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
