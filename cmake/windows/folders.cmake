@@ -28,8 +28,11 @@ mp3_windows_library(mp3_trace trace mp3_foundation)
 mp3_windows_library(mp3_settings settings mp3_foundation)
 
 # The rate converter picks its kernels with target_clones, which needs ELF's ifunc; PE has none.
-if(MP3_WINDOWS_PROBE)
-  mp3_windows_library(mp3_audio audio mp3_foundation)
+# Until it chooses them at run time itself, the Windows build takes the baseline kernels only:
+# the clone attribute expands to an empty attribute list.
+mp3_windows_library(mp3_audio audio mp3_foundation)
+if(NOT MP3_WINDOWS_PROBE)
+  target_compile_options(mp3_audio PRIVATE "-Dtarget_clones(...)=")
 endif()
 
 if(MP3_WINDOWS_PROBE OR (MP3_WINDOWS_HAS_PLATFORM AND TARGET mp3_audio))

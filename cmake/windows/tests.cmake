@@ -17,11 +17,22 @@ set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
+# Tests whose fixtures still speak only POSIX (dlopen, rlimits, libmpg123 of the build machine,
+# std::aligned_alloc, which msvcrt lacks); they build once their fixtures have a Windows form.
+set(mp3_windows_tests_waiting audio/resampler_failure audio/resampler_rates
+  e2e/block_cuts e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults
+  e2e/conversion e2e/exports e2e/library_unload e2e/output_names lame/encoder_end
+  lame/encoder_process)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*"
   # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
-  "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*")
+  "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*"
+  # ... and what the chain does with them: Wine's msacm32 also encodes PCM to G.711, changes PCM
+  # rates, decodes ADPCM and takes a stereo G.711 record with mono blocks, and it decodes G.711
+  # only to 16-bit PCM.
+  "AcmStage.PairsWithoutACodecFail" "AcmStage.WideSourceIsNarrowedBeforeTheOpen"
+  "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable")
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
 # tests/platform/win32/ holds their Windows counterparts.
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
@@ -38,6 +49,9 @@ function(mp3_windows_test folder library source)
   if("${folder}/${stem}" IN_LIST mp3_windows_posix_only_tests)
     return()
   endif()
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_waiting)
+    return()
+  endif()
   set(target test_${folder}_${stem})
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
@@ -47,6 +61,12 @@ function(mp3_windows_test folder library source)
   target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
+  endif()
+  # The runtime's split of a command line is checked with the POSIX backend's splitter, which is
+  # plain text work: one table of command lines for both systems.
+  if("${folder}/${stem}" STREQUAL "lame/command_line")
+    target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/platform/posix/command_line_split.cpp
+      ${MP3_SOURCE_DIR}/platform/posix/native_text.cpp)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
 endfunction()
