@@ -101,6 +101,14 @@ if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
   endforeach()
 endif()
 
+# Conversions through the DLL with the real lame.exe and with a stand-in that misbehaves.
+if(TARGET mp3lame_plugin)
+  add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
+  set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
+  add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
+endif()
+
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
 mp3_header_check(${MP3_SOURCE_DIR})
