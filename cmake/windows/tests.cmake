@@ -20,8 +20,8 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # Tests whose fixtures still speak only POSIX (dlopen, rlimits, libmpg123 of the build machine,
 # std::aligned_alloc, which msvcrt lacks); they build once their fixtures have a Windows form.
 set(mp3_windows_tests_waiting audio/resampler_failure audio/resampler_rates
-  e2e/block_cuts e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults
-  e2e/conversion e2e/exports e2e/library_unload e2e/output_names lame/encoder_end
+  e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults
+  e2e/conversion e2e/library_unload e2e/output_names lame/encoder_end
   lame/encoder_process)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
@@ -32,7 +32,9 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
   # rates, decodes ADPCM and takes a stereo G.711 record with mono blocks, and it decodes G.711
   # only to 16-bit PCM.
   "AcmStage.PairsWithoutACodecFail" "AcmStage.WideSourceIsNarrowedBeforeTheOpen"
-  "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable")
+  "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable"
+  # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
+  "ExportTable.ExactlyTheNineEncoderFunctions")
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
 # tests/platform/win32/ holds their Windows counterparts.
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
