@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/wave_format.h"
+#include "platform/acm.h"
 #include "support/host_format.h"
 #include "support/log_pipe.h"
 #include "support/plugin_library.h"
@@ -56,6 +58,51 @@ StreamFacts ReadFrames(const std::vector<uint8_t>& mp3) {
     }
     facts.wellFormed = at == mp3.size() && facts.frames > 1;
     return facts;
+}
+
+// The stream decoded to floats by the system's MPEG Layer-3 codec (Wine's is libmpg123).
+std::vector<float> Decode(const std::vector<uint8_t>& mp3, const StreamFacts& facts) {
+#pragma pack(push, 1)
+    struct Mp3Format {
+        WaveFormatRecord format;
+        uint16_t id, flags, blockSize, framesPerBlock, codecDelay;
+    } source{{0x55, static_cast<uint16_t>(facts.channels), static_cast<uint32_t>(facts.rate), 16000,
+              1, 0, 12},
+             1,
+             2,
+             static_cast<uint16_t>(facts.firstFrameBytes),
+             1,
+             1393};
+#pragma pack(pop)
+    const auto blockAlign = static_cast<uint16_t>(2 * facts.channels);
+    const WaveFormatRecord target{kWaveTagPcm,
+                                  static_cast<uint16_t>(facts.channels),
+                                  static_cast<uint32_t>(facts.rate),
+                                  static_cast<uint32_t>(facts.rate) * blockAlign,
+                                  blockAlign,
+                                  16,
+                                  0};
+    platform::AcmStream* raw = nullptr;
+    EXPECT_EQ(platform::AcmStreamOpen(&raw, &source.format, &target, platform::kAcmOpenNonRealtime),
+              platform::kAcmNoError);
+    platform::AcmStreamHandle stream(raw);
+    if (!stream) return {};
+    std::vector<uint8_t> pcm(static_cast<size_t>(facts.samples + 4 * 1152) * blockAlign);
+    platform::AcmStreamHeader header;
+    header.pbSrc = mp3.data();
+    header.cbSrcLength = static_cast<uint32_t>(mp3.size());
+    header.pbDst = pcm.data();
+    header.cbDstLength = static_cast<uint32_t>(pcm.size());
+    EXPECT_EQ(platform::AcmStreamPrepareHeader(raw, &header, 0), platform::kAcmNoError);
+    EXPECT_EQ(platform::AcmStreamConvert(raw, &header,
+                                         platform::kAcmConvertStart | platform::kAcmConvertEnd),
+              platform::kAcmNoError);
+    EXPECT_EQ(platform::AcmStreamUnprepareHeader(raw, &header, 0), platform::kAcmNoError);
+    std::vector<float> samples(header.cbDstLengthUsed / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            static_cast<float>(static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8)) / 32768.0f;
+    return samples;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -121,7 +168,7 @@ std::string Narrow(const std::u16string& text) {
 }
 
 // File output to a name with spaces and characters outside any code page, and memory output:
-// the same second of stereo tone gives the same audio frames.
+// the same second of stereo tone gives the same audio frames, which decode to each channel's tone.
 TEST(WindowsDll, FileAndMemoryOutputOfTheRealLame) {
     PluginLibrary plugin;
     const fs::path folder = TempFolder(L"mp3 dll \u00e9t\u00e9 \u266b");
@@ -147,6 +194,14 @@ TEST(WindowsDll, FileAndMemoryOutputOfTheRealLame) {
     EXPECT_TRUE(toMemory.lastBlockOk);
     const StreamFacts memoryFacts = ReadFrames(toMemory.stream);
     EXPECT_TRUE(memoryFacts.wellFormed);
+    // Each channel holds its own tone and not the other's.
+    const std::vector<float> decoded = Decode(written, fileFacts);
+    EXPECT_GT(decoded.size(), 2u * 40000);
+    for (const auto& [channel, present, absent] :
+         {std::tuple{0, 440.0, 880.0}, {1, 880.0, 440.0}}) {
+        EXPECT_GT(ToneLevel(decoded, 2, channel, 44100, present), 0.05) << channel;
+        EXPECT_LT(ToneLevel(decoded, 2, channel, 44100, absent), 0.01) << channel;
+    }
     // LAME writes its tag frame only where it can seek back to fill it in.
     EXPECT_EQ(memoryFacts.frames + 1, fileFacts.frames);
     const size_t tag = fileFacts.firstFrameBytes;
