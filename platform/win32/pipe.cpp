@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/win32/event_state.h"
@@ -15,6 +16,38 @@ namespace {
 constexpr uint32_t kPipeLookMilliseconds = 5;
 // A write larger than the pipe's buffer never fits into a non-blocking pipe at once.
 constexpr DWORD kLargestPipeWrite = 4096;
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// A millisecond's pause while the reader makes room. Sleep(1) lasts a whole scheduler tick
+// (15.6 ms by default), in which LAME empties the 4 KB pipe many times over and then waits;
+// a high-resolution timer keeps the writer in step without raising the system's tick rate.
+class PipePause {
+  public:
+    PipePause()
+        : timer_(::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                          TIMER_ALL_ACCESS)) {}
+    ~PipePause() {
+        if (timer_ != nullptr) ::CloseHandle(timer_);
+    }
+    PipePause(const PipePause&) = delete;
+    PipePause& operator=(const PipePause&) = delete;
+
+    void Wait() {
+        LARGE_INTEGER due;
+        due.QuadPart = -10000;  // 1 ms from now, in 100 ns units
+        if (timer_ != nullptr && ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+            ::WaitForSingleObject(timer_, INFINITE);
+        } else {
+            ::Sleep(1);
+        }
+    }
+
+  private:
+    HANDLE timer_;
+};
 
 HANDLE AsHandle(NativeHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -80,6 +113,7 @@ PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,
         return PipeWrite::Failed;
     const auto* bytes = static_cast<const char*>(data);
     uint32_t progressed = TickCount();
+    std::optional<PipePause> pause;
     while (count > 0) {
         DWORD wrote = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, kLargestPipeWrite));
@@ -92,7 +126,8 @@ PipeWrite WritePipe(NativeHandle writeEnd, const void* data, size_t count,
             continue;
         }
         if (TickCount() - progressed >= stallMilliseconds) return PipeWrite::Stalled;
-        ::Sleep(1);
+        if (!pause) pause.emplace();
+        pause->Wait();
     }
     return PipeWrite::Written;
 }
