@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh Debian machine: installs what is missing, builds, runs the suite,
-# then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run.
+# then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run,
+# then the Windows DLL and its suite, cross-built and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -17,4 +18,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_O
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+
+./scripts/build-windows.sh --test
+# enchost.exe is run under Wine from the Linux side, now that the Windows programs exist.
+ctest --test-dir build --output-on-failure -R '^(Modes/)?WindowsHost'
 echo "all tests passed"

@@ -20,7 +20,7 @@ int64_t ReadHandle(NativeHandle handle, void* buffer, size_t count);
 // Writes all count bytes (completing partial writes); false on any failure.
 bool WriteHandle(NativeHandle handle, const void* data, size_t count);
 bool IsExecutableFile(std::u16string_view path);
-// The current folder written as the start of a relative path ("./" here).
+// The current folder written as the start of a relative path ("./" on POSIX, ".\" on Windows).
 const char16_t* CurrentFolderPrefix();
 
 }  // namespace platform

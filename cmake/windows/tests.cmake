@@ -20,13 +20,30 @@ set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode h
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
-# Tests that count the converter's memory by replacing the allocator with std::aligned_alloc,
-# which msvcrt does not have.
-set(mp3_windows_tests_needing_aligned_alloc audio/resample/resampler_failure
-  audio/resample/resampler_rates)
+# Tests whose fixtures still speak only POSIX (dlopen, rlimits, shell-script stand-ins, libmpg123
+# of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
+# have a Windows form.
+set(mp3_windows_tests_waiting audio/resample/resampler_failure audio/resample/resampler_rates
+  e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults e2e/conversion_state
+  e2e/conversion e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
+  e2e/pipe_creation
+  lame/encoder_end lame/encoder_process)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
-set(mp3_windows_cases_waiting "CommaLocale.*")
+set(mp3_windows_cases_waiting "CommaLocale.*"
+  # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
+  "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*"
+  # ... and what the chain does with them: Wine's msacm32 also encodes PCM to G.711, changes PCM
+  # rates, decodes ADPCM and takes a stereo G.711 record with mono blocks, and it decodes G.711
+  # only to 16-bit PCM.
+  "AcmStage.PairsWithoutACodecFail" "AcmStage.WideSourceIsNarrowedBeforeTheOpen"
+  "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable"
+  # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
+  "ExportTable.ExactlyTheNineEncoderFunctions")
+# Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
+# tests/platform/win32/ holds their Windows counterparts.
+set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
+  platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 
 function(mp3_windows_test folder library source)
@@ -43,7 +60,10 @@ function(mp3_windows_test folder library source)
      AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_platform)
     return()
   endif()
-  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_needing_aligned_alloc)
+  if("${folder}/${stem}" IN_LIST mp3_windows_posix_only_tests)
+    return()
+  endif()
+  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_waiting)
     return()
   endif()
   string(REPLACE "/" "_" folder_name ${folder})
@@ -58,6 +78,12 @@ function(mp3_windows_test folder library source)
   target_compile_definitions(${target} PRIVATE MP3_WINDOWS_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
+  endif()
+  # The runtime's split of a command line is checked with the POSIX backend's splitter, which is
+  # plain text work: one table of command lines for both systems.
+  if("${folder}/${stem}" STREQUAL "lame/command_line")
+    target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/platform/posix/command_line_split.cpp
+      ${MP3_SOURCE_DIR}/platform/posix/native_text.cpp)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
 endfunction()
@@ -79,6 +105,27 @@ foreach(pair ${mp3_windows_test_folders})
     mp3_windows_test(${folder} ${library} ${source})
   endforeach()
 endforeach()
+
+# The Win32 backend's own tests, with the child they start beside them.
+if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
+  add_executable(child_probe ${MP3_SOURCE_DIR}/tests/platform/win32/child_probe.cpp)
+  set_target_properties(child_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  file(GLOB win32_platform_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/platform/win32/*_test.cpp)
+  foreach(source ${win32_platform_tests})
+    mp3_windows_test(platform_win32 mp3_platform ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    add_dependencies(test_platform_win32_${stem} child_probe)
+  endforeach()
+endif()
+
+# Conversions through the DLL with the real lame.exe and with a stand-in that misbehaves.
+if(TARGET mp3lame_plugin)
+  add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
+  set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
+  add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
+endif()
 
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)

@@ -1,41 +1,41 @@
 #pragma once
 // A pipe standing in for a host's log file: the plug-in writes to WriteEnd(), the test reads
 // back every byte written so far as UTF-16LE text.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "platform/file.h"
+#include "platform/handle.h"
+#include "platform/pipe.h"
 
 class LogPipe {
   public:
     LogPipe() {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+        platform::NativeHandle readEnd = platform::kInvalidHandle;
+        platform::NativeHandle writeEnd = platform::kInvalidHandle;
+        if (!platform::CreatePipe(readEnd, writeEnd).Ok()) return;
+        read_.Reset(readEnd);
+        write_.Reset(writeEnd);
+        // A log that nobody reads during a conversion must lose lines, not hang the writer.
+        platform::WritePipe(writeEnd, "", 0, 0);
     }
-    ~LogPipe() {
-        CloseWrite();
-        if (fds_[0] >= 0) close(fds_[0]);
-    }
-    LogPipe(const LogPipe&) = delete;
-    LogPipe& operator=(const LogPipe&) = delete;
 
-    uint64_t WriteEnd() const { return static_cast<uint64_t>(fds_[1]); }
-    uint64_t ReadEnd() const { return static_cast<uint64_t>(fds_[0]); }
-    void CloseWrite() {
-        if (fds_[1] >= 0) close(fds_[1]);
-        fds_[1] = -1;
-    }
-    void CloseRead() {
-        if (fds_[0] >= 0) close(fds_[0]);
-        fds_[0] = -1;
-    }
+    uint64_t WriteEnd() const { return static_cast<uint64_t>(write_.Get()); }
+    uint64_t ReadEnd() const { return static_cast<uint64_t>(read_.Get()); }
+    void CloseWrite() { write_.Reset(); }
+    void CloseRead() { read_.Reset(); }
 
     // Everything written since the last call, as raw bytes.
     std::string Bytes() {
         std::string bytes;
         char chunk[4096];
-        for (ssize_t got; (got = read(fds_[0], chunk, sizeof chunk)) > 0;)
+        for (int64_t waiting; (waiting = platform::BytesWaiting(read_.Get())) > 0;) {
+            const int64_t got = platform::ReadHandle(
+                read_.Get(), chunk, std::min<size_t>(static_cast<size_t>(waiting), sizeof chunk));
+            if (got <= 0) break;
             bytes.append(chunk, static_cast<size_t>(got));
+        }
         return bytes;
     }
     // The same, decoded from UTF-16LE.
@@ -50,5 +50,6 @@ class LogPipe {
     }
 
   private:
-    int fds_[2];
+    platform::OwnedHandle read_;
+    platform::OwnedHandle write_;
 };

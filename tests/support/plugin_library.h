@@ -1,6 +1,13 @@
 #pragma once
-// The built plug-in loaded the way a host loads it: dlopen and the nine exports by name.
+// The built plug-in loaded the way a host loads it: dlopen (LoadLibraryW on Windows) and the
+// nine exports by name.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,9 +17,7 @@
 
 class PluginLibrary {
   public:
-    explicit PluginLibrary(const std::string& path = MP3_PLUGIN_PATH)
-        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (handle_ == nullptr) throw std::runtime_error(dlerror());
+    explicit PluginLibrary(const std::string& path = MP3_PLUGIN_PATH) : handle_(Open(path)) {
         Resolve(Create, "ENC_Create");
         Resolve(Destroy, "ENC_Destroy");
         Resolve(Set, "ENC_Set");
@@ -23,7 +28,7 @@ class PluginLibrary {
         Resolve(EncodeBlock, "ENC_EncodeBlock");
         Resolve(EndConversion, "ENC_EndConversion");
     }
-    ~PluginLibrary() { dlclose(handle_); }
+    ~PluginLibrary() { Close(handle_); }
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -38,9 +43,35 @@ class PluginLibrary {
     decltype(&ENC_EndConversion) EndConversion;
 
   private:
+#ifdef _WIN32
+    static void* Open(const std::string& path) {
+        HMODULE module = LoadLibraryW(std::filesystem::path(path).wstring().c_str());
+        if (module == nullptr)
+            throw std::runtime_error("LoadLibraryW failed: " + std::to_string(GetLastError()));
+        return module;
+    }
+    static void Close(void* handle) {
+        FreeLibrary(static_cast<HMODULE>(handle));
+    }
+    void* Symbol(const char* name) const {
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    }
+#else
+    static void* Open(const std::string& path) {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) throw std::runtime_error(dlerror());
+        return handle;
+    }
+    static void Close(void* handle) {
+        dlclose(handle);
+    }
+    void* Symbol(const char* name) const {
+        return dlsym(handle_, name);
+    }
+#endif
     template <typename Function>
     void Resolve(Function& function, const char* name) {
-        function = reinterpret_cast<Function>(dlsym(handle_, name));
+        function = reinterpret_cast<Function>(Symbol(name));
         if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
     }
     void* handle_;

@@ -100,9 +100,11 @@ TEST_F(TraceLog, ClosedOrInvalidDescriptorsFailSilently) {
     errors_.CloseRead();
     trace_.CloseRead();
     ReportError(u"reader gone", logs_);
+#ifdef SIGPIPE
     sigset_t pending;
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+#endif
     LogPipe fresh;
     Trace(u"still writing", LogHandles{0, fresh.WriteEnd()});
     EXPECT_EQ(fresh.Text(), u"still writing\r\n");
