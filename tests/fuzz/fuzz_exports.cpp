@@ -254,12 +254,13 @@ void Block(FuzzedDataProvider& input, Slot& slot) {
 }
 
 void End(FuzzedDataProvider& input, Slot& slot) {
-    int32_t result = 0;
+    int32_t result = -1;
     const bool withResult = input.ConsumeIntegralInRange(0, 7) != 0;
     List("End %p\n", slot.encoder);
     Expect(ENC_EndConversion(slot.encoder, 0, withResult ? &result : nullptr) == 1,
            "End returns 1");
-    Expect(!withResult || result == 1, "End sets its result to 1");
+    // 0 tells the host that its conversion failed: a block was lost or LAME ended badly.
+    Expect(!withResult || result == 0 || result == 1, "End sets its result to 0 or 1");
 }
 
 }  // namespace
