@@ -8,8 +8,10 @@
 #   ratio 44100->48000 windows/linux 1.03
 # Taking turns keeps a load that comes and goes on the shared machine from favouring one side.
 #   bench/compare-windows.sh [ROUNDS [SECONDS]]    (defaults: 5 rounds of a 60 s signal)
-set -euo pipefail
+set -Eeuo pipefail
 shopt -s inherit_errexit
+# The builds and Wine's first start run quietly: a step that fails must still say which it was.
+trap 'echo "compare-windows.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-5}
 seconds=${2:-60}
