@@ -32,6 +32,7 @@
 #include "audio/resample/real_fft.h"
 #include "audio/resample/resampler.h"
 #include "audio/wave_format.h"
+#include "bench/resampler_signal.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ const int kRates[] = {8000,  11025, 12000, 16000, 22050,  24000, 32000,
                       44100, 48000, 88200, 96000, 176400, 192000};
 constexpr double kFileSeconds = 3.0;
 const int kFftSizes[] = {32768, 65536, 131072};
-constexpr int kChannels = 2;
-constexpr std::size_t kBlockFrames = 8192;  // what a host typically hands over per call
+using bench_signal::kBlockFrames;
+using bench_signal::kChannels;
 
 double gSeconds = 60.0;
 bool gMatrix = false;
@@ -60,26 +61,12 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Music-like test material: a few tones across the band over quiet noise, stereo; the whole
-// signal, or its first kFileSeconds as a short file.
+// The shared test material (resampler_signal.h): the whole signal, or its first kFileSeconds as a
+// short file.
 const std::vector<double>& Signal(int rate, bool file = false) {
     static std::map<std::pair<int, bool>, std::vector<double>> cache;
     std::vector<double>& signal = cache[{rate, file}];
-    if (signal.empty()) {
-        const std::size_t frames = static_cast<std::size_t>((file ? kFileSeconds : gSeconds) * rate);
-        signal.resize(frames * kChannels);
-        std::mt19937 generator(rate);
-        std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
-        const double tones[] = {110.0, 1000.0, 4321.0, 0.4 * rate};
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (int c = 0; c < kChannels; ++c) {
-                double x = noise(generator);
-                for (double f : tones)
-                    x += 0.2 * std::sin(2.0 * std::numbers::pi * f * (i + 17.0 * c) / rate);
-                signal[i * kChannels + c] = x;
-            }
-        }
-    }
+    if (signal.empty()) signal = bench_signal::MusicLike(rate, file ? kFileSeconds : gSeconds);
     return signal;
 }
 
@@ -94,23 +81,7 @@ const std::vector<float>& SignalAsFloat(int rate) {
 }
 
 std::size_t RunOurs(const RatePair& pair, bool file) {
-    const std::vector<double>& in = Signal(pair.fin, file);
-    clWaveFormat format;
-    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0,
-                                0, 64, 0});
-    clResampler resampler;
-    if (!resampler.Setup(format, pair.fout)) return 0;
-    const std::size_t frames = in.size() / kChannels;
-    std::size_t produced = 0;
-    for (std::size_t position = 0; position < frames; position += kBlockFrames) {
-        const std::size_t count = std::min(kBlockFrames, frames - position);
-        clAudioBuffer block;
-        block.Assign(const_cast<double*>(in.data() + position * kChannels),
-                     static_cast<std::uint32_t>(count * kChannels * sizeof(double)), format, true);
-        if (!resampler.Process(block, position + count == frames)) return 0;
-        produced += resampler.Output().Valid() / (kChannels * sizeof(double));
-    }
-    return produced;
+    return bench_signal::Convert(Signal(pair.fin, file), pair.fin, pair.fout);
 }
 
 std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
