@@ -75,10 +75,9 @@ class ActiveConversion {
 
 // Why a begin that left no error line failed: the plug-in says nothing when LAME cannot start.
 std::string SilentBeginFailure(const Plugin& plugin) {
-    const std::string beside = LameBeside(plugin.Path());
-    if (!os::IsExecutable(beside) && os::FindOnPath(os::ProgramFile("lame")).empty()) {
+    if (LameProgram(plugin.Path()).empty()) {
         return "the LAME encoder is missing: install the package 'lame' or put the program at '" +
-               beside + "'";
+               LameBeside(plugin.Path()) + "'";
     }
     return "the plug-in could not start the LAME encoder";
 }

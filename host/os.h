@@ -34,7 +34,6 @@ void CloseDescriptor(int fd);  // the system's close, for FileDescriptor
 
 // Each open returns a closed descriptor on failure and puts the reason into *error. A descriptor
 // is never 0, since 0 as a log word is "no log" (LogWord in host/plugin.h).
-FileDescriptor CreateForWriting(const std::string& path, std::string* error);  // truncates
 FileDescriptor CreateLog(const std::string& path, std::string* error);         // truncates, appends
 FileDescriptor CreateAnonymousFile(std::string* error);  // unnamed, read-write
 

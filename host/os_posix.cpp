@@ -85,10 +85,6 @@ void CloseDescriptor(int fd) {
     close(fd);
 }
 
-FileDescriptor CreateForWriting(const std::string& path, std::string* error) {
-    return AwayFromZero(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), error);
-}
-
 FileDescriptor CreateLog(const std::string& path, std::string* error) {
     return AwayFromZero(
         open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666), error);

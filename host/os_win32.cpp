@@ -139,10 +139,6 @@ void CloseDescriptor(int fd) {
     _close(fd);
 }
 
-FileDescriptor CreateForWriting(const std::string& path, std::string* error) {
-    return Adopt(Create(path, GENERIC_WRITE, CREATE_ALWAYS), error);
-}
-
 FileDescriptor CreateLog(const std::string& path, std::string* error) {
     // Append-only access: every write lands at the end, whoever writes through the handle.
     return Adopt(Create(path, FILE_APPEND_DATA | SYNCHRONIZE, CREATE_ALWAYS), error);

@@ -74,6 +74,11 @@ std::string LameBeside(const std::string& pluginPath) {
     return folder + os::kPathSeparator + "mp3 (Lame)" + os::kPathSeparator + os::ProgramFile("lame");
 }
 
+std::string LameProgram(const std::string& pluginPath) {
+    if (!pluginPath.empty() && os::IsExecutable(LameBeside(pluginPath))) return LameBeside(pluginPath);
+    return os::FindOnPath(os::ProgramFile("lame"));
+}
+
 Encoder::Encoder(const Plugin& plugin, uint64_t errorLog, uint64_t traceLog)
     : exports_(plugin.Exports()) {
     const EncCreateRecord record{errorLog, 0, traceLog};

@@ -45,6 +45,9 @@ std::string LocatePlugin(const std::string& explicitPath, std::string* error);
 
 // Where the plug-in looks first for the LAME program: "mp3 (Lame)" in its own folder.
 std::string LameBeside(const std::string& pluginPath);
+// The LAME program the plug-in runs: the one beside it when executable, else lame on PATH;
+// empty when there is none.
+std::string LameProgram(const std::string& pluginPath);
 
 // The log word the plug-in reads as "no log" (it reads all ones so too; enchost passes only 0).
 inline constexpr uint64_t kNoLog = 0;

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kLameAnswerMs = 3000;
 
-// Where the plug-in looks for LAME: its own folder's "mp3 (Lame)/lame", else PATH.
-std::string LameProgram(const std::string& pluginPath) {
-    if (!pluginPath.empty() && os::IsExecutable(LameBeside(pluginPath))) return LameBeside(pluginPath);
-    return os::FindOnPath(os::ProgramFile("lame"));
-}
-
 std::string PluginLine(const Plugin& plugin) {
     Encoder encoder(plugin, kNoLog, kNoLog);
     if (!encoder.IsValid()) return "plug-in " + plugin.Path() + ": could not create an encoder";
