@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/g711.h"
+#include "support/ima_adpcm.h"
 #include "support/mp3_decoder.h"
 #include "support/signal.h"
 
@@ -39,18 +40,8 @@ constexpr uint16_t kImaAdpcm = 0x11;
 // sample, step index) and 4-bit codes, low nibble first.
 constexpr uint16_t kImaBlockBytes = 256;
 constexpr int kImaBlockFrames = (kImaBlockBytes - 4) * 2 + 1;
-constexpr int kImaSteps[] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-static_assert(std::size(kImaSteps) == 89);
 
 std::string ImaAdpcm(const std::vector<int16_t>& samples) {
-    constexpr int kIndexChange[] = {-1, -1, -1, -1, 2, 4, 6, 8};
     std::string blocks;
     int index = 0;
     for (size_t start = 0; start < samples.size(); start += kImaBlockFrames) {
@@ -63,7 +54,7 @@ std::string ImaAdpcm(const std::vector<int16_t>& samples) {
             int difference = (at < samples.size() ? samples[at] : 0) - predictor;
             int code = difference < 0 ? 8 : 0;
             difference = std::abs(difference);
-            int step = kImaSteps[index];
+            int step = ima_adpcm::kStepSizes[index];
             int change = step >> 3;
             for (int bit = 4; bit > 0; bit >>= 1, step >>= 1) {
                 if (difference >= step) {
@@ -73,7 +64,7 @@ std::string ImaAdpcm(const std::vector<int16_t>& samples) {
                 }
             }
             predictor = std::clamp(predictor + (code & 8 ? -change : change), -32768, 32767);
-            index = std::clamp(index + kIndexChange[code & 7], 0, 88);
+            index = std::clamp(index + ima_adpcm::kIndexChange[code], 0, 88);
             if (i % 2 == 1) {
                 pending = static_cast<uint8_t>(code);
             } else {

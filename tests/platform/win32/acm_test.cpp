@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/wave_format.h"
+#include "support/ima_adpcm.h"
 
 namespace {
 
@@ -14,18 +15,8 @@ using platform::AcmStream;
 using platform::AcmStreamHandle;
 using platform::AcmStreamHeader;
 
-// IMA ADPCM written out from the IMA recommendation, independently of any codec manager.
-constexpr int kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int kIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-
-// One mono block: a four-byte header (first sample, step index), then two nibbles a byte, low
+// IMA ADPCM decoded as the recommendation has it, independently of any codec manager. One mono
+// block: a four-byte header (first sample, step index), then two nibbles a byte, low
 // nibble first.
 std::vector<int16_t> DecodeImaBlock(const std::vector<uint8_t>& block) {
     int predictor = static_cast<int16_t>(block[0] | block[1] << 8);
@@ -33,14 +24,14 @@ std::vector<int16_t> DecodeImaBlock(const std::vector<uint8_t>& block) {
     std::vector<int16_t> samples{static_cast<int16_t>(predictor)};
     for (size_t at = 4; at < block.size(); ++at) {
         for (const int nibble : {block[at] & 15, block[at] >> 4}) {
-            const int step = kStepTable[index];
+            const int step = ima_adpcm::kStepSizes[index];
             int difference = step >> 3;
             if (nibble & 4) difference += step;
             if (nibble & 2) difference += step >> 1;
             if (nibble & 1) difference += step >> 2;
             predictor += (nibble & 8) ? -difference : difference;
             predictor = std::clamp(predictor, -32768, 32767);
-            index = std::clamp(index + kIndexTable[nibble], 0, 88);
+            index = std::clamp(index + ima_adpcm::kIndexChange[nibble], 0, 88);
             samples.push_back(static_cast<int16_t>(predictor));
         }
     }
