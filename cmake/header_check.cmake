@@ -1,8 +1,10 @@
 # Every public header must compile on its own: one translation unit per header that includes
-# nothing else, gathered in the object library header_check.
+# nothing else, gathered in the object library header_check. Further arguments name folders that
+# only this build checks (the Windows build adds the user interface's Win32 folders).
 function(mp3_header_check source_dir)
   set(globs)
-  foreach(folder foundation trace settings lame audio audio/resample plugin platform)
+  foreach(folder foundation trace settings lame audio audio/resample plugin platform toolkit forms
+      resources ${ARGN})
     list(APPEND globs ${source_dir}/${folder}/*.h)
   endforeach()
   file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${source_dir} ${globs})

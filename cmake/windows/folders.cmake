@@ -27,6 +27,14 @@ mp3_windows_library(mp3_foundation foundation mp3_platform)
 mp3_windows_library(mp3_trace trace mp3_foundation)
 mp3_windows_library(mp3_settings settings mp3_foundation)
 
+# The window toolkit: its platform-free core and its Win32 part in one library.
+file(GLOB toolkit_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/toolkit/*.cpp
+  ${MP3_SOURCE_DIR}/toolkit/win32/*.cpp)
+add_library(mp3_toolkit STATIC ${toolkit_sources})
+target_include_directories(mp3_toolkit PUBLIC ${MP3_SOURCE_DIR})
+target_link_libraries(mp3_toolkit PUBLIC mp3_foundation user32 gdi32 msimg32 ole32 oleaut32 uuid
+  comctl32)
+
 mp3_windows_library(mp3_audio audio mp3_foundation)
 mp3_windows_library(mp3_resample audio/resample mp3_audio)
 target_link_libraries(mp3_audio PUBLIC mp3_resample)

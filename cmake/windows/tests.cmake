@@ -13,7 +13,7 @@ include(GoogleTest)
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
   audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
-  host:enchost_core host_win32:enchost_core)
+  host:enchost_core host_win32:enchost_core toolkit:mp3_toolkit toolkit/win32:mp3_toolkit)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
 set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
   host/interrupt host/output_path host/settings_check host/tags)
@@ -129,7 +129,7 @@ endif()
 
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
-mp3_header_check(${MP3_SOURCE_DIR})
+mp3_header_check(${MP3_SOURCE_DIR} toolkit/win32 forms/win32)
 
 if(TARGET mp3lame_plugin)
   add_test(NAME PluginDll.ImportsSystemDllsAndExportsTheNineEntryPoints
