@@ -14,7 +14,7 @@ find_package(Threads REQUIRED)
 # Until platform/win32/ exists the libraries still compile against the portable headers; only
 # programs that call the operating system fail, at link time.
 if(EXISTS ${MP3_SOURCE_DIR}/platform/win32)
-  mp3_windows_library(mp3_platform platform/win32 Threads::Threads msacm32)
+  mp3_windows_library(mp3_platform platform/win32 Threads::Threads msacm32 advapi32 shell32)
   set(MP3_WINDOWS_HAS_PLATFORM ON)
 else()
   add_library(mp3_platform INTERFACE)
