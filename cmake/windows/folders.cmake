@@ -33,6 +33,7 @@ target_link_libraries(mp3_audio PUBLIC mp3_resample)
 
 if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   mp3_windows_library(mp3_lame lame mp3_settings mp3_audio mp3_trace)
+  mp3_windows_library(mp3_forms forms mp3_lame)
   mp3_windows_library(mp3_plugin plugin mp3_lame)
 
   # The DLL sits at the top of the build folder, beside "mp3 (Lame)/lame.exe", as a user installs it.

@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame forms:mp3_forms plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
 set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
