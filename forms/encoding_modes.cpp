@@ -14,6 +14,7 @@ constexpr int32_t kQualitySteps = static_cast<int32_t>(kVariableRates.size()) - 
 constexpr int32_t kLastBitRate = static_cast<int32_t>(kBitRates.size()) - 1;        // 17
 constexpr int32_t kDefaultQualityIndex = 8;                                         // -V 4
 constexpr int32_t kDefaultBitRateIndex = 13;                                        // 160
+static_assert(kBitRates[kDefaultBitRateIndex] == 160);
 constexpr int32_t kFreeFormatLowest = 320;
 constexpr int32_t kFreeFormatHighest = 640;
 constexpr int32_t kFreeFormatDefault = 384;
