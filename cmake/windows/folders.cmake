@@ -14,7 +14,7 @@ find_package(Threads REQUIRED)
 # Until platform/win32/ exists the libraries still compile against the portable headers; only
 # programs that call the operating system fail, at link time.
 if(EXISTS ${MP3_SOURCE_DIR}/platform/win32)
-  mp3_windows_library(mp3_platform platform/win32 Threads::Threads msacm32)
+  mp3_windows_library(mp3_platform platform/win32 Threads::Threads msacm32 advapi32 shell32)
   set(MP3_WINDOWS_HAS_PLATFORM ON)
 else()
   add_library(mp3_platform INTERFACE)
@@ -41,6 +41,7 @@ target_link_libraries(mp3_audio PUBLIC mp3_resample)
 
 if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   mp3_windows_library(mp3_lame lame mp3_settings mp3_audio mp3_trace)
+  mp3_windows_library(mp3_forms forms mp3_lame)
   mp3_windows_library(mp3_plugin plugin mp3_lame)
 
   # The DLL sits at the top of the build folder, beside "mp3 (Lame)/lame.exe", as a user installs it.

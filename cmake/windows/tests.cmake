@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame forms:mp3_forms plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core toolkit:mp3_toolkit toolkit/win32:mp3_toolkit)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
 set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
@@ -45,6 +45,9 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
   platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
+# Test programs (folder/stem, regular expressions) that change what every program of the Wine
+# prefix sees (the user's International settings, the desktop, real input): they run one at a time.
+set(mp3_windows_desktop_tests "^forms_win32/")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
@@ -85,7 +88,14 @@ function(mp3_windows_test folder library source)
     target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/platform/posix/command_line_split.cpp
       ${MP3_SOURCE_DIR}/platform/posix/native_text.cpp)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
+  set(properties)
+  foreach(pattern ${mp3_windows_desktop_tests})
+    if("${folder}/${stem}" MATCHES "${pattern}")
+      set(properties PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
+  endforeach()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}"
+    ${properties})
 endfunction()
 
 foreach(pair ${mp3_windows_test_folders})
@@ -116,6 +126,14 @@ if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
     add_dependencies(test_platform_win32_${stem} child_probe)
+  endforeach()
+endif()
+
+# The forms' core against the real registry of the Wine prefix.
+if(TARGET mp3_forms)
+  file(GLOB win32_forms_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/forms/win32/*_test.cpp)
+  foreach(source ${win32_forms_tests})
+    mp3_windows_test(forms_win32 mp3_forms ${source})
   endforeach()
 endif()
 
