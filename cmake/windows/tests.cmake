@@ -45,6 +45,10 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
   platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
+# Test programs (by target name) that move the mouse, take screenshots or depend on which window
+# is on top or has the focus: the Wine prefix has one desktop, so they take turns on it.
+set(mp3_windows_desktop_tests "^test_toolkit_win32_x_window_dispatch$"
+  "^test_toolkit_win32_x_tool_tip")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
@@ -85,7 +89,14 @@ function(mp3_windows_test folder library source)
     target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/platform/posix/command_line_split.cpp
       ${MP3_SOURCE_DIR}/platform/posix/native_text.cpp)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
+  set(properties)
+  foreach(pattern ${mp3_windows_desktop_tests})
+    if(target MATCHES "${pattern}")
+      set(properties PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
+  endforeach()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}"
+    ${properties})
 endfunction()
 
 foreach(pair ${mp3_windows_test_folders})
