@@ -46,8 +46,10 @@ set(mp3_windows_posix_only_tests platform/command_line_split platform/paths plat
   platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
-# prefix sees (the user's International settings, the desktop, real input): they run one at a time.
-set(mp3_windows_desktop_tests "^forms_win32/")
+# prefix sees (the user's International settings, the desktop, real input, the mouse, the window
+# on top): the prefix has one desktop, so they take turns on it.
+set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
+  "^toolkit/win32/x_tool_tip")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
