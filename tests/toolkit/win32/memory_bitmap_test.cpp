@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures/fixture_ids.h"
+#include "support/bmp_file.h"
 #include "toolkit/win32/brush_holder.h"
 #include "support/gui_resources.h"
 
@@ -119,30 +120,11 @@ TEST(MemoryBitmap, LoadResourceReadsTheBitmapUpright) {
 }
 
 TEST(MemoryBitmap, LoadFromMemoryDecodesAnImageFileUprightAtItsPixelSize) {
-    // A BMP file of 5 x 3 pixels, stored bottom-up: the top row red, the rest blue, the
-    // top-right pixel green.
-    const int width = 5, height = 3, stride = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> file(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + stride * height);
-    auto* header = reinterpret_cast<BITMAPFILEHEADER*>(file.data());
-    header->bfType = 0x4D42;
-    header->bfSize = static_cast<DWORD>(file.size());
-    header->bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(file.data() + sizeof(BITMAPFILEHEADER));
-    info->biSize = sizeof(BITMAPINFOHEADER);
-    info->biWidth = width;
-    info->biHeight = height;
-    info->biPlanes = 1;
-    info->biBitCount = 24;
-    info->biXPelsPerMeter = info->biYPelsPerMeter = 3780;  // 96 per inch
-    for (int row = 0; row < height; ++row) {
-        uint8_t* line = file.data() + header->bfOffBits + (height - 1 - row) * stride;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t colour = row == 0 ? (x == width - 1 ? kGreen : kRed) : kBlue;
-            line[3 * x] = static_cast<uint8_t>(colour >> 16);
-            line[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
-            line[3 * x + 2] = static_cast<uint8_t>(colour);
-        }
-    }
+    // The top row red with its last pixel green, the rest blue; stored bottom-up.
+    const int width = 5, height = 3;
+    const std::vector<uint8_t> file = bmp::Encode(width, height, [](int x, int y) {
+        return y == 0 ? (x == 4 ? kGreen : kRed) : kBlue;
+    });
     MemoryBitmap bitmap;
     ASSERT_TRUE(bitmap.LoadFromMemory(file.data(), file.size()));
     // At the suite's 96 dots per inch the picture's size in hundredths of a millimetre comes
