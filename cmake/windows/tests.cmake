@@ -84,6 +84,11 @@ function(mp3_windows_test folder library source)
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
   endif()
+  # The toolkit's window tests load icons and bitmaps from their own program.
+  if(folder STREQUAL "toolkit/win32")
+    target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures/fixtures.rc)
+    target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures)
+  endif()
   # The runtime's split of a command line is checked with the POSIX backend's splitter, which is
   # plain text work: one table of command lines for both systems.
   if("${folder}/${stem}" STREQUAL "lame/command_line")
