@@ -2,7 +2,7 @@
 # nothing else, gathered in the object library header_check.
 function(mp3_header_check source_dir)
   set(globs)
-  foreach(folder foundation trace settings lame audio audio/resample plugin platform)
+  foreach(folder foundation trace settings lame audio audio/resample plugin platform resources)
     list(APPEND globs ${source_dir}/${folder}/*.h)
   endforeach()
   file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${source_dir} ${globs})
