@@ -152,6 +152,18 @@ if(TARGET mp3lame_plugin)
   add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
 endif()
 
+# The DLL's dialogs, icons and logo, on real windows under the test display.
+if(TARGET mp3lame_plugin)
+  file(GLOB resource_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/resources/win32/*_test.cpp)
+  foreach(source ${resource_tests})
+    mp3_windows_test(resources_win32 mp3_foundation ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    target_link_libraries(test_resources_win32_${stem} PRIVATE comctl32 gdi32 user32)
+    add_dependencies(test_resources_win32_${stem} mp3lame_plugin)
+  endforeach()
+endif()
+
 # Every public header must compile on its own for Windows too.
 include(${MP3_SOURCE_DIR}/cmake/header_check.cmake)
 mp3_header_check(${MP3_SOURCE_DIR} toolkit/win32 forms/win32)
