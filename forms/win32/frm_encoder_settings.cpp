@@ -1,0 +1,117 @@
+#include "forms/win32/frm_encoder_settings.h"
+
+#include "forms/panel_settings.h"
+#include "forms/win32/frm_advanced.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+// The logo's distance from the client area's right and bottom edges, in pixels.
+constexpr int32_t kLogoMargin = 4;
+
+}  // namespace
+
+frmEncoderSettings::~frmEncoderSettings() {
+    Destroy();
+}
+
+HWND frmEncoderSettings::Open(HWND parent, int32_t x, int32_t y, const char16_t* settings) {
+    x_ = x;
+    y_ = y;
+    settings_.Assign(settings);
+    Destroy();
+    // A child dialog needs a parent that exists; the platform refuses it otherwise.
+    CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(IDD_SETTINGS_PANEL), parent,
+                       &XWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+    return Window();
+}
+
+void frmEncoderSettings::OnCreate() {
+    MoveTo(x_, y_);
+    record_ = AdvancedRecord{};
+    LoadLogo();
+    const HWND window = Window();
+    slider_.Bind(GetDlgItem(window, IDC_MODE_SLIDER));
+    list_.Bind(GetDlgItem(window, IDC_ENCODING_MODE));
+    label_.Bind(GetDlgItem(window, IDC_MODE_LABEL));
+    const PanelSettings read = ReadPanelSettings(settings_.Text());
+    record_ = read.record;
+    ShowModeSettings(read, modes_);
+}
+
+void frmEncoderSettings::OnDestroy() {
+    // The host may take its own window down before asking for the settings: what the panel
+    // showed is kept for that request.
+    lastText_ = SettingsWith(record_);
+    slider_.Bind(nullptr);
+    list_.Bind(nullptr);
+    label_.Bind(nullptr);
+    logo_.Release();
+    ClearHandled();
+}
+
+LRESULT frmEncoderSettings::OnRawMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         int32_t* handled) {
+    switch (message) {
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(window, IDC_MODE_SLIDER)) {
+                *handled = 1;
+                modes_.UpdateLabel();
+            }
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_ENCODING_MODE && HIWORD(wParam) == CBN_SELCHANGE)
+                modes_.ApplyMode(kModeDefault);
+            if (LOWORD(wParam) == IDC_ADVANCED && HIWORD(wParam) == BN_CLICKED) RunAdvanced();
+            return 0;
+        case WM_PAINT:
+            PaintLogo();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+WideString frmEncoderSettings::WriteSettings(bool keepOpen) {
+    if (Window() == nullptr) return lastText_;
+    WideString text = SettingsWith(record_);
+    lastText_ = text;
+    if (!keepOpen) Destroy();
+    return text;
+}
+
+WideString frmEncoderSettings::SettingsWith(const AdvancedRecord& record) const {
+    return WritePanelSettings(modes_.WriteModeText(), record);
+}
+
+void frmEncoderSettings::LoadLogo() {
+    // The first pixel's colour becomes the 3-D face colour the dialog is painted in.
+    const auto bitmap = static_cast<HBITMAP>(
+        LoadImageW(ResourceModule(), MAKEINTRESOURCEW(IDB_LAME_LOGO), IMAGE_BITMAP, 0, 0,
+                   LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS));
+    if (bitmap == nullptr) return;
+    logo_.CopyBitmap(bitmap);
+    DeleteObject(bitmap);
+}
+
+// The painting happens inside the panel's own BeginPaint, after the background is erased; the
+// default processing that follows finds nothing left to paint.
+void frmEncoderSettings::PaintLogo() {
+    PAINTSTRUCT paint{};
+    const HDC context = BeginPaint(Window(), &paint);
+    if (context == nullptr) return;
+    RECT client{};
+    GetClientRect(Window(), &client);
+    if (!logo_.IsEmpty())
+        logo_.BlitTo(context, client.right - kLogoMargin - logo_.Width(),
+                     client.bottom - kLogoMargin - logo_.Height());
+    EndPaint(Window(), &paint);
+}
+
+void frmEncoderSettings::RunAdvanced() {
+    AdvancedRecord copy = record_;
+    frmAdvanced advanced;
+    // Cancel ends the dialog with 0; only OK and closing keep what was chosen.
+    if (advanced.Run(*this, copy) == 1) record_ = copy;
+}
