@@ -43,7 +43,9 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
 # tests/platform/win32/ holds their Windows counterparts.
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
-  platform/thread)
+  platform/thread
+  # enchost configure without windows; the Windows one is driven with real input from Linux.
+  host/configure)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
 # prefix sees (the user's International settings, the desktop, real input, the mouse, the window
