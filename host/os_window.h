@@ -30,7 +30,8 @@ class HostWindow {
     // the screen rectangles of the panel's controls and of every dialog and open list that
     // appears on this thread are reported as lines
     //   "position <window> <control id> <left> <top> <width> <height>"
-    // where window is "panel", "dialog" or "list" (the entries of an open drop-down list, by index).
+    // where window is "host" (this window, id 0), "panel", "dialog" (id 0: the window itself) or
+    // "list" (the entries of an open drop-down list, by index).
     void RunUntilClosed(uint64_t panel, const PositionReport& report);
 
   private:

@@ -90,13 +90,16 @@ void HostWindow::State::ReportWindow(const char* name, HWND window) const {
         reinterpret_cast<LPARAM>(&walk));
 }
 
-// An open drop-down list: each entry's rectangle on the screen, by index.
+// An open drop-down list: the rectangle on the screen of each entry it shows, by index.
 void HostWindow::State::ReportList(HWND list) const {
+    RECT client{};
+    GetClientRect(list, &client);
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT index = 0; index < count; ++index) {
         RECT r{};
         if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
-                         reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+                         reinterpret_cast<LPARAM>(&r)) == LB_ERR ||
+            r.top < client.top || r.bottom > client.bottom)
             continue;
         MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
         report("position list " + std::to_string(index) + " " + RectangleText(r));
@@ -199,6 +202,9 @@ void HostWindow::RunUntilClosed(uint64_t panel, const PositionReport& report) {
     if (const HWND first = GetNextDlgTabItem(state.panel, nullptr, FALSE); first != nullptr)
         SetFocus(first);
     if (report) {
+        RECT frame{};
+        GetWindowRect(state.window, &frame);
+        report("position host 0 " + RectangleText(frame));
         state.ReportWindow("panel", state.panel);
         state.shown.insert(state.window);
         SetTimer(state.window, kReportTimer, kReportPeriodMs, nullptr);
