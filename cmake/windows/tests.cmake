@@ -60,7 +60,7 @@ function(mp3_windows_test folder library source)
     return()
   endif()
   # The run of the Windows programs under Wine is driven and checked from the Linux side.
-  if("${folder}/${stem}" STREQUAL "e2e/windows_host")
+  if("${folder}/${stem}" MATCHES "^e2e/windows_(host|panel)$")
     return()
   endif()
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
