@@ -8,6 +8,7 @@
 #include "fixtures/fixture_ids.h"
 #include "support/bmp_file.h"
 #include "support/gui_resources.h"
+#include "support/png_writer.h"
 #include "toolkit/gradient_plan.h"
 #include "toolkit/position_word.h"
 #include "toolkit/win32/brush_holder.h"
@@ -312,6 +313,27 @@ TEST_F(DrawListTest, ImagesFromEverySourceAreDrawnUpright) {
             EXPECT_EQ(At(x, 4), kWhite) << x;
         }
     }
+}
+
+TEST_F(DrawListTest, AnImageFromPngBytesIsDrawnUpright) {
+    png::Image image{7, 5, {}};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            // 0x00RRGGBB: the top row red with a green last pixel, the rest blue.
+            image.pixels.push_back(y == 0 ? (x == 6 ? 0x00FF00u : 0xFF0000u) : 0x0000FFu);
+        }
+    }
+    const std::vector<uint8_t> file = png::Encode(image);
+    ASSERT_FALSE(file.empty());
+    DrawList list;
+    list.AddImage({.x = 3, .y = 2, .bytes = file.data(), .byteCount = file.size()});
+    list.Paint(canvas.Context(), 0, 0);
+    EXPECT_EQ(list.Content(), (ContentSize{10, 7}));
+    EXPECT_EQ(At(3, 2), kRed);
+    EXPECT_EQ(At(9, 2), kGreen);
+    EXPECT_EQ(At(5, 6), kBlue);
+    EXPECT_EQ(At(10, 2), kWhite);
+    EXPECT_EQ(At(3, 7), kWhite);
 }
 
 TEST_F(DrawListTest, BadImageBytesDrawNothing) {
