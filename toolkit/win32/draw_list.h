@@ -20,6 +20,8 @@ class DrawList {
     DrawList() = default;
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
+    DrawList(DrawList&&) noexcept = default;
+    DrawList& operator=(DrawList&&) noexcept = default;
     ~DrawList() = default;
 
     // Frees every item with its platform objects; the sizes, numbers and state go back to 0.

@@ -264,6 +264,18 @@ TEST_F(DrawListTest, TheNoColourLeavesTheBackground) {
     EXPECT_EQ(Ink(60, 0, 80, 20), 0);
 }
 
+TEST_F(DrawListTest, APictureOfZeroSizeDrawsNothing) {
+    DrawList none;
+    none.AddFill({kWhole, kRed});
+    none.AddGradient({kWhole, kRed, kGreen, kBlue, kRed});
+    none.AddBox({kWhole, kRed, kRed, 0, 3});
+    none.AddFrame({kWhole, kRed});
+    none.Paint(canvas.Context(), 10, 10);
+    EXPECT_EQ(none.Content(), (ContentSize{0, 0}));
+    EXPECT_TRUE(none.GradientCache(0).IsEmpty());
+    EXPECT_EQ(Ink(0, 0, 160, 60), 0);
+}
+
 TEST_F(DrawListTest, BoxesFramesAndLines) {
     DrawList list;
     list.AddBox({{0, 0, 20, 20}, kGreen, kRed});
@@ -431,6 +443,9 @@ TEST_F(DrawListTest, ListsGiveBackEveryObject) {
         DrawList copy;
         copy.CopyItems(list);
         copy.Paint(canvas.Context(), 0, 0);
+        DrawList moved = std::move(copy);
+        moved.Paint(canvas.Context(), 0, 0);
+        copy = std::move(moved);
         list.Clear();
     };
     cycle();
