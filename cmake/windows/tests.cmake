@@ -9,6 +9,17 @@ foreach(target gtest gtest_main gmock gmock_main)
 endforeach()
 include(GoogleTest)
 
+# libmpg123 cross-built from Debian's source by scripts/build-mpg123-windows.sh: the tests decode
+# what LAME wrote with the same decoder as on Linux.
+set(MP3_MPG123_WINDOWS "" CACHE PATH "libmpg123 for Windows: a folder with include/ and lib/")
+if(MP3_MPG123_WINDOWS)
+  add_library(mpg123_windows STATIC IMPORTED)
+  set_target_properties(mpg123_windows PROPERTIES
+    IMPORTED_LOCATION ${MP3_MPG123_WINDOWS}/lib/libmpg123.a
+    INTERFACE_INCLUDE_DIRECTORIES ${MP3_MPG123_WINDOWS}/include
+    INTERFACE_LINK_LIBRARIES shlwapi)
+endif()
+
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
@@ -23,9 +34,9 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # Tests whose fixtures still speak only POSIX (dlopen, rlimits, shell-script stand-ins, libmpg123
 # of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
 # have a Windows form.
-set(mp3_windows_tests_waiting audio/resample/resampler_failure audio/resample/resampler_rates
-  e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults e2e/conversion_state
-  e2e/conversion e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
+set(mp3_windows_tests_waiting
+  e2e/contained_exceptions e2e/conversion_faults e2e/conversion_state
+  e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
   e2e/pipe_creation
   lame/encoder_end lame/encoder_process)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
@@ -71,6 +82,9 @@ function(mp3_windows_test folder library source)
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)
+  if(TARGET mpg123_windows)
+    target_link_libraries(${target} PRIVATE mpg123_windows)
+  endif()
   # The top of the build folder is the installable one; tests stay out of it.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
