@@ -35,10 +35,9 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
 # have a Windows form.
 set(mp3_windows_tests_waiting
-  e2e/contained_exceptions e2e/conversion_faults e2e/conversion_state
+  e2e/contained_exceptions
   e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
-  e2e/pipe_creation
-  lame/encoder_end lame/encoder_process)
+  e2e/pipe_creation)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*"
@@ -54,8 +53,12 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
 # tests/platform/win32/ holds their Windows counterparts.
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
-  platform/thread)
+  platform/thread lame/encoder_process_posix)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
+
+# The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
+add_executable(stand_in_shell ${MP3_SOURCE_DIR}/tests/support/win32/stand_in_shell.cpp)
+set_target_properties(stand_in_shell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
@@ -98,6 +101,10 @@ function(mp3_windows_test folder library source)
   if("${folder}/${stem}" STREQUAL "lame/command_line")
     target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/platform/posix/command_line_split.cpp
       ${MP3_SOURCE_DIR}/platform/posix/native_text.cpp)
+  endif()
+  # Stand-in LAMEs are copies of the tests' small shell.
+  if(TARGET stand_in_shell)
+    add_dependencies(${target} stand_in_shell)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}")
 endfunction()

@@ -1,0 +1,309 @@
+// The Windows form of the tests' stand-in LAMEs, which are /bin/sh scripts on Linux. A copy of
+// this program named NAME.exe runs the script NAME.sh beside it, written in the small part of
+// the shell language that those scripts use, so that one table of scripts serves both systems:
+//   statements separated by ';' or new lines, words in '' or "" quotes, $$ (own process id),
+//   $0 and $(dirname "$0"), an optional leading exec, redirections >/dev/null, >&2, > FILE and
+//   >> FILE, one pipe into tr, and the counted loop
+//   i=0; while [ $i -lt N ]; do ...; i=$((i+1)); done
+// Commands: exit N, cat, head -c N [/dev/zero], echo, printf, sleep SECONDS, kill -SEGV $$, tr.
+// Anything else ends the program with status 127 and a line on standard error, as sh does.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sink = std::function<void(const char*, size_t)>;
+
+void WriteAll(HANDLE handle, const char* data, size_t size) {
+    while (size > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(handle, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0)
+            return;
+        data += wrote;
+        size -= wrote;
+    }
+}
+
+Sink HandleSink(HANDLE handle) {
+    return [handle](const char* data, size_t size) { WriteAll(handle, data, size); };
+}
+
+// Reads standard input in chunks until its end, or limit bytes (all of it for SIZE_MAX).
+void ReadInput(size_t limit, const Sink& sink) {
+    char chunk[16384];
+    size_t total = 0;
+    while (total < limit) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(sizeof chunk, limit - total));
+        if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), chunk, want, &got, nullptr) || got == 0)
+            return;
+        total += got;
+        if (sink) sink(chunk, got);
+    }
+}
+
+[[noreturn]] void Crash() {
+    // Ended with the fault's code at once: no crash dialog or debugger (Wine starts winedbg,
+    // which with a display waits for a click) keeps the process alive.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(
+        [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    *static_cast<volatile int*>(nullptr) = 1;
+    std::abort();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    const std::string line = "stand-in shell: cannot run: " + what + "\n";
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), line.data(), line.size());
+    ExitProcess(127);
+}
+
+std::string Escapes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                out += text[i];
+        }
+    }
+    return out;
+}
+
+// A statement's words after quoting and expansion; quotes keep spaces and ';' inside a word.
+std::vector<std::string> Words(const std::string& text, const std::string& self) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    auto expand = [&](size_t& i) {
+        if (text.compare(i, 2, "$$") == 0) {
+            word += std::to_string(GetCurrentProcessId());
+            ++i;
+        } else if (text.compare(i, 2, "$0") == 0) {
+            word += self;
+            ++i;
+        } else {
+            word += text[i];
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos) Fail("unclosed quote");
+            word += text.substr(i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) expand(i);
+        } else {
+            expand(i);
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// Splits at ';' and new lines outside quotes.
+std::vector<std::string> Statements(const std::string& script) {
+    std::vector<std::string> statements;
+    std::string current;
+    char quote = 0;
+    for (char c : script) {
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            current += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            current += c;
+        } else if (c == ';' || c == '\n') {
+            statements.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    statements.push_back(current);
+    return statements;
+}
+
+// The counted loop, written out as its body N times.
+std::string UnrollLoops(std::string script) {
+    static const std::regex loop(
+        R"(i=0;\s*while \[ \$i -lt (\d+) \];\s*do (.*?);\s*i=\$\(\(i\+1\)\);\s*done)");
+    std::smatch match;
+    while (std::regex_search(script, match, loop)) {
+        std::string body;
+        for (int n = std::stoi(match[1]); n > 0; --n) body += match[2].str() + ";";
+        script = match.prefix().str() + body + match.suffix().str();
+    }
+    return script;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+class Shell {
+  public:
+    explicit Shell(std::string self) : self_(std::move(self)) {}
+
+    void Run(const std::string& script) {
+        std::string text = UnrollLoops(script);
+        for (size_t at; (at = text.find("$(dirname \"$0\")")) != std::string::npos;)
+            text.replace(at, 15, Folder(self_));
+        for (const std::string& statement : Statements(text)) Statement(statement);
+    }
+
+  private:
+    void Statement(const std::string& statement) {
+        const size_t bar = statement.find(" | ");
+        std::vector<std::string> words = Words(statement.substr(0, bar), self_);
+        if (words.empty()) return;
+        if (words[0] == "exec") words.erase(words.begin());
+        std::vector<std::string> filter;
+        if (bar != std::string::npos) {
+            filter = Words(statement.substr(bar + 3), self_);
+            words.insert(words.end(), filter.begin() + std::min<size_t>(3, filter.size()),
+                         filter.end());  // the filter's redirection is the whole pipe's
+            filter.resize(std::min<size_t>(3, filter.size()));
+            if (filter.size() != 3 || filter[0] != "tr" || Escapes(filter[1]).size() != 1 ||
+                Escapes(filter[2]).size() != 1)
+                Fail(statement);
+        }
+        HANDLE file = INVALID_HANDLE_VALUE;
+        Sink sink = Redirect(words, file);
+        if (!filter.empty()) {
+            const char from = Escapes(filter[1])[0], to = Escapes(filter[2])[0];
+            sink = [next = sink, from, to](const char* data, size_t size) {
+                std::string mapped(data, size);
+                for (char& c : mapped)
+                    if (c == from) c = to;
+                if (next) next(mapped.data(), mapped.size());
+            };
+        }
+        Command(words, sink);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+
+    // Takes the redirections out of words; an empty sink discards.
+    Sink Redirect(std::vector<std::string>& words, HANDLE& file) {
+        Sink sink = HandleSink(GetStdHandle(STD_OUTPUT_HANDLE));
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::string word = words[i];
+            if (word == ">&2") {
+                sink = HandleSink(GetStdHandle(STD_ERROR_HANDLE));
+            } else if (word.rfind('>', 0) == 0) {
+                const bool append = word.rfind(">>", 0) == 0;
+                std::string target = word.substr(append ? 2 : 1);
+                if (target.empty() && i + 1 < words.size()) target = words[++i];
+                if (target == "/dev/null") {
+                    sink = nullptr;
+                    continue;
+                }
+                file = CreateFileA(target.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+                if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + target);
+                sink = HandleSink(file);
+            } else {
+                kept.push_back(word);
+            }
+        }
+        words = kept;
+        return sink;
+    }
+
+    void Command(const std::vector<std::string>& words, const Sink& sink) {
+        const std::string& name = words[0];
+        auto put = [&](const std::string& text) {
+            if (sink) sink(text.data(), text.size());
+        };
+        if (name == "exit") {
+            ExitProcess(words.size() > 1 ? static_cast<UINT>(std::stoi(words[1])) : 0);
+        } else if (name == "cat" && words.size() == 1) {
+            ReadInput(SIZE_MAX, sink);
+        } else if (name == "head" && words.size() >= 3 && words[1] == "-c") {
+            const size_t count = std::stoull(words[2]);
+            if (words.size() == 3) {
+                ReadInput(count, sink);
+            } else if (words[3] == "/dev/zero") {
+                const std::string zeros(65536, '\0');
+                for (size_t left = count; left > 0;) {
+                    const size_t piece = std::min(left, zeros.size());
+                    if (sink) sink(zeros.data(), piece);
+                    left -= piece;
+                }
+            } else {
+                Fail("head of " + words[3]);
+            }
+        } else if (name == "echo") {
+            std::string line;
+            for (size_t i = 1; i < words.size(); ++i) line += (i > 1 ? " " : "") + words[i];
+            put(line + "\n");
+        } else if (name == "printf" && words.size() == 2) {
+            put(Escapes(words[1]));
+        } else if (name == "sleep" && words.size() == 2) {
+            Sleep(static_cast<DWORD>(std::stod(words[1]) * 1000));
+        } else if (name == "kill" && words.size() == 3 && words[1] == "-SEGV" &&
+                   words[2] == std::to_string(GetCurrentProcessId())) {
+            Crash();
+        } else {
+            Fail(name);
+        }
+    }
+
+    std::string self_;
+};
+
+std::string ReadScript(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) Fail("no script " + path);
+    std::string text;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    std::fclose(file);
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self, length);
+    const size_t dot = path.rfind('.');
+    Shell shell(path);
+    shell.Run(ReadScript(path.substr(0, dot) + ".sh"));
+    return 0;
+}
