@@ -36,7 +36,7 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # have a Windows form.
 set(mp3_windows_tests_waiting
   e2e/contained_exceptions
-  e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
+  e2e/log_handles
   e2e/pipe_creation)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
@@ -48,6 +48,9 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
   # only to 16-bit PCM.
   "AcmStage.PairsWithoutACodecFail" "AcmStage.WideSourceIsNarrowedBeforeTheOpen"
   "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable"
+  # Wine keeps Windows names as UTF-8 names on the Linux file system, so it cannot create a file
+  # whose name holds an unpaired surrogate, which NTFS takes as it is.
+  "OutputNames.LoneSurrogatesNameFilesOfTheirOwn"
   # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
   "ExportTable.ExactlyTheNineEncoderFunctions")
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
