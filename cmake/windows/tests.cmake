@@ -34,10 +34,7 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # Tests whose fixtures still speak only POSIX (dlopen, rlimits, shell-script stand-ins, libmpg123
 # of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
 # have a Windows form.
-set(mp3_windows_tests_waiting
-  e2e/contained_exceptions
-  e2e/log_handles
-  e2e/pipe_creation)
+set(mp3_windows_tests_waiting e2e/contained_exceptions e2e/pipe_creation)
 # Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
 # msvcrt knows it only as "German_Germany.1252".
 set(mp3_windows_cases_waiting "CommaLocale.*"
@@ -56,7 +53,7 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
 # tests/platform/win32/ holds their Windows counterparts.
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
-  platform/thread lame/encoder_process_posix)
+  platform/thread lame/encoder_process_posix e2e/log_handles)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 
 # The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
@@ -148,6 +145,7 @@ if(TARGET mp3lame_plugin)
   add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
   set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
+  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/log_handles_test.cpp)
   add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
 endif()
 
