@@ -26,8 +26,8 @@ set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:
   audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
-set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
-  host/interrupt host/output_path host/settings_check host/tags)
+set(mp3_windows_host_tests_waiting host/audio_source
+  host/interrupt host/output_path host/tags)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
@@ -48,6 +48,16 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
   # Wine keeps Windows names as UTF-8 names on the Linux file system, so it cannot create a file
   # whose name holds an unpaired surrogate, which NTFS takes as it is.
   "OutputNames.LoneSurrogatesNameFilesOfTheirOwn"
+  # enchost.exe reads WAV and RF64 only.
+  "Sources/EncodeFiles.*/flac16_*" "Sources/EncodeFiles.*/aiff24_*" "Sources/EncodeFiles.*/ogg_*"
+  # Its stand-in takes the output name from its arguments with shell control flow, which the
+  # Windows stand-in shell does not have.
+  "StandInLame.ALameThatEndsBadlyAfterWritingFailsTheFileInLamesWords"
+  # They expect the Linux system's words (strerror, dlerror with the path in it), byte names and
+  # the paths of the Linux LAME; enchost.exe's load errors do not name the plug-in's path.
+  "EnchostPlugin.FoundByOptionEnvironmentOrBesideTheProgram"
+  "EnchostVersion.NamesEnchostThePluginAndTheLameItRuns"
+  "EnchostEncodeErrors.BadInputsAndOutputsFailAloneWithOneLineEach"
   # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
   "ExportTable.ExactlyTheNineEncoderFunctions")
 # Tests of what only the POSIX backend does (its argument split, its byte names, nice values);

@@ -11,9 +11,10 @@
 
 class ScopedEnvironment {
   public:
-    ScopedEnvironment(const std::string& name, const std::string& value) : name_(name) {
+    // A null value removes the variable for the scope.
+    ScopedEnvironment(const std::string& name, const char* value) : name_(name) {
         if (const char* previous = std::getenv(name.c_str())) previous_ = previous;
-        Set(value.c_str());
+        Set(value);
     }
     ~ScopedEnvironment() { Set(previous_ ? previous_->c_str() : nullptr); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
