@@ -35,9 +35,8 @@ set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
 # of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
 # have a Windows form.
 set(mp3_windows_tests_waiting e2e/contained_exceptions e2e/pipe_creation)
-# Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
-# msvcrt knows it only as "German_Germany.1252".
-set(mp3_windows_cases_waiting "CommaLocale.*"
+# Cases that are about the POSIX backend or the Linux machine, or that Wine cannot run.
+set(mp3_windows_cases_waiting
   # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
   "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*"
   # ... and what the chain does with them: Wine's msacm32 also encodes PCM to G.711, changes PCM
