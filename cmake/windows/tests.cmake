@@ -25,16 +25,9 @@ endif()
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
   audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core)
-# enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
-set(mp3_windows_host_tests_waiting host/audio_source
-  host/interrupt host/output_path host/tags)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
-# Tests whose fixtures still speak only POSIX (dlopen, rlimits, shell-script stand-ins, libmpg123
-# of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
-# have a Windows form.
-set(mp3_windows_tests_waiting e2e/contained_exceptions e2e/pipe_creation)
 # Cases that are about the POSIX backend or the Linux machine, or that Wine cannot run.
 set(mp3_windows_cases_waiting
   # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
@@ -59,10 +52,25 @@ set(mp3_windows_cases_waiting
   "EnchostEncodeErrors.BadInputsAndOutputsFailAloneWithOneLineEach"
   # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
   "ExportTable.ExactlyTheNineEncoderFunctions")
-# Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
-# tests/platform/win32/ holds their Windows counterparts.
-set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
-  platform/thread lame/encoder_process_posix e2e/log_handles)
+# Tests of what only the POSIX side does, each with its Windows counterpart where there is one.
+set(mp3_windows_posix_only_tests
+  # The POSIX backend's argument split, byte names, nice values, descriptors and process groups;
+  # tests/platform/win32/ holds the Windows forms.
+  platform/command_line_split platform/paths platform/process platform/thread
+  lame/encoder_process_posix
+  # Log handles as descriptors, and SIGPIPE; tests/e2e/win32/log_handles_test.cpp checks HANDLEs.
+  e2e/log_handles
+  # An address-space cap (RLIMIT_AS): Wine takes a job's process memory limit and reads it back,
+  # but allocations beyond it still succeed, so there is no Windows form to run.
+  e2e/contained_exceptions
+  # Running out of descriptors (RLIMIT_NOFILE); a Windows process cannot be held that short of
+  # handles.
+  e2e/pipe_creation
+  # enchost's libsndfile and TagLib inputs and tags, its POSIX signals and its POSIX output-file
+  # rules (links, FIFOs, permission bits, owner); enchost.exe reads WAV and RF64 itself
+  # (host/wav_source_test.cpp), writes no tags, and tests/e2e/windows_host_test.cpp stops it with
+  # Ctrl-C under Wine.
+  host/audio_source host/tags host/interrupt host/output_path)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 
 # The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
@@ -72,9 +80,6 @@ set_target_properties(stand_in_shell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
-  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_host_tests_waiting)
-    return()
-  endif()
   # The run of the Windows programs under Wine is driven and checked from the Linux side.
   if("${folder}/${stem}" STREQUAL "e2e/windows_host")
     return()
@@ -84,9 +89,6 @@ function(mp3_windows_test folder library source)
     return()
   endif()
   if("${folder}/${stem}" IN_LIST mp3_windows_posix_only_tests)
-    return()
-  endif()
-  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_waiting)
     return()
   endif()
   string(REPLACE "/" "_" folder_name ${folder})
