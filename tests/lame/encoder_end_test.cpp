@@ -103,18 +103,6 @@ TEST_F(EncoderEnd, HowTheChildEndedDecidesTheResultAndIsReportedOnce) {
     }
 }
 
-// The Windows build's stand-in shell starts no children of its own, so the grandchild that this
-// needs exists on Linux only.
-#ifndef _WIN32
-// Gone, or a zombie waiting for whoever inherited it.
-bool HasEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t state = line.rfind(')');
-    return state != std::string::npos && line.compare(state + 2, 1, "Z") == 0;
-}
-
 TEST_F(EncoderEnd, AFileOutputChildStillRunningAfterTheWaitIsEndedWithItsChildren) {
     const std::string output = (folder_.Path() / "out.mp3").string();
     const std::string sleeper = (folder_.Path() / "sleeper").string();
@@ -135,14 +123,14 @@ TEST_F(EncoderEnd, AFileOutputChildStillRunningAfterTheWaitIsEndedWithItsChildre
     int sleeperPid = 0;
     std::ifstream(sleeper) >> sleeperPid;
     ASSERT_GT(sleeperPid, 0);
-    // The group's end reaches the grandchild a moment after the kill.
-    for (int i = 0; i < 200 && !HasEnded(sleeperPid); ++i)
+    // The end of the group (of the job, on Windows) reaches the grandchild a moment after the
+    // kill.
+    for (int i = 0; i < 200 && !ProcessHasEnded(sleeperPid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(HasEnded(sleeperPid));
+    EXPECT_TRUE(ProcessHasEnded(sleeperPid));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(std::filesystem::file_size(output), block_.size());
 }
-#endif
 
 TEST_F(EncoderEnd, MemoryOutputWaitsOnceAndHandsBackWhatCameBeforeTheStall) {
     const std::string script =

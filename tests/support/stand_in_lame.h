@@ -83,13 +83,23 @@ inline std::filesystem::path WriteStandIn(const std::filesystem::path& program,
     return exe;
 }
 
-// True once the process has ended, waiting up to two seconds for a slow machine.
-inline bool ProcessGone(int pid) {
+// Whether the process ends within milliseconds; a process that cannot be opened is gone.
+inline bool EndsWithin(int pid, DWORD milliseconds) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (process == nullptr) return true;
-    const bool ended = WaitForSingleObject(process, 2000) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+// Whether the process has ended, now.
+inline bool ProcessHasEnded(int pid) {
+    return EndsWithin(pid, 0);
+}
+
+// True once the process has ended, waiting up to two seconds for a slow machine.
+inline bool ProcessGone(int pid) {
+    return EndsWithin(pid, 2000);
 }
 #else
 inline constexpr char kPluginFileName[] = "mp3lame_plugin.so";
@@ -120,6 +130,15 @@ inline std::filesystem::path WriteStandIn(const std::filesystem::path& program,
     std::ofstream(program) << "#!/bin/sh\n" << body << "\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;
+}
+
+// Gone, or a zombie waiting for whoever inherited it.
+inline bool ProcessHasEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t state = line.rfind(')');
+    return state != std::string::npos && line.compare(state + 2, 1, "Z") == 0;
 }
 
 // A reaped child leaves no entry in /proc; the bounded wait allows for a slow machine.

@@ -2,15 +2,18 @@
 // this program named NAME.exe runs the script NAME.sh beside it, written in the small part of
 // the shell language that those scripts use, so that one table of scripts serves both systems:
 //   statements separated by ';' or new lines, words in '' or "" quotes, $$ (own process id),
-//   $0 and $(dirname "$0"), an optional leading exec, redirections >/dev/null, >&2, > FILE and
-//   >> FILE, one pipe into tr, and the counted loop
+//   $0, $1 to $9, $(dirname "$0"), an optional leading exec, redirections >/dev/null, >&2,
+//   > FILE and >> FILE, one pipe into tr, sleep N & in the background with $! and wait, and the
+//   counted loop
 //   i=0; while [ $i -lt N ]; do ...; i=$((i+1)); done
-// Commands: exit N, cat, head -c N [/dev/zero], echo, printf, sleep SECONDS, kill -SEGV $$, tr.
+// Commands: exit N, cat, head -c N [/dev/zero], echo, printf, sleep SECONDS, kill -SEGV $$, tr,
+// wait.
 // Anything else ends the program with status 127 and a line on standard error, as sh does.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -91,6 +94,10 @@ std::string Escapes(const std::string& text) {
     return out;
 }
 
+// The script's arguments ($1 ...) and the process id of the last background command ($!).
+std::vector<std::string> gArguments;
+DWORD gBackgroundId = 0;
+
 // A statement's words after quoting and expansion; quotes keep spaces and ';' inside a word.
 std::vector<std::string> Words(const std::string& text, const std::string& self) {
     std::vector<std::string> words;
@@ -103,6 +110,13 @@ std::vector<std::string> Words(const std::string& text, const std::string& self)
         } else if (text.compare(i, 2, "$0") == 0) {
             word += self;
             ++i;
+        } else if (text.compare(i, 2, "$!") == 0) {
+            word += std::to_string(gBackgroundId);
+            ++i;
+        } else if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '1' &&
+                   text[i + 1] <= '9') {
+            const size_t n = static_cast<size_t>(text[++i] - '0');
+            if (n <= gArguments.size()) word += gArguments[n - 1];
         } else {
             word += text[i];
         }
@@ -131,7 +145,8 @@ std::vector<std::string> Words(const std::string& text, const std::string& self)
     return words;
 }
 
-// Splits at ';' and new lines outside quotes.
+// Splits at ';', '&' (kept at the end of its statement: run in the background) and new lines,
+// outside quotes; the '&' of ">&2" is part of its word.
 std::vector<std::string> Statements(const std::string& script) {
     std::vector<std::string> statements;
     std::string current;
@@ -143,7 +158,10 @@ std::vector<std::string> Statements(const std::string& script) {
         } else if (c == '\'' || c == '"') {
             quote = c;
             current += c;
-        } else if (c == ';' || c == '\n') {
+        } else if (c == '&' && !current.empty() && current.back() == '>') {
+            current += c;
+        } else if (c == ';' || c == '\n' || c == '&') {
+            if (c == '&') current += " &";
             statements.push_back(current);
             current.clear();
         } else {
@@ -152,6 +170,23 @@ std::vector<std::string> Statements(const std::string& script) {
     }
     statements.push_back(current);
     return statements;
+}
+
+constexpr char kSleepOption[] = "--stand-in-sleep";
+
+// sleep N &: a copy of this program that only sleeps, which stays in LAME's job as a grandchild.
+void SleepInBackground(const std::string& self, const std::string& seconds,
+                       std::vector<HANDLE>& background) {
+    std::string command = "\"" + self + "\" " + kSleepOption + " " + seconds;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessA(self.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &created))
+        Fail("cannot start the background sleep");
+    CloseHandle(created.hThread);
+    gBackgroundId = created.dwProcessId;
+    background.push_back(created.hProcess);
 }
 
 // The counted loop, written out as its body N times.
@@ -189,6 +224,15 @@ class Shell {
         std::vector<std::string> words = Words(statement.substr(0, bar), self_);
         if (words.empty()) return;
         if (words[0] == "exec") words.erase(words.begin());
+        if (words.back() == "&") {
+            if (words.size() != 3 || words[0] != "sleep") Fail(statement);
+            SleepInBackground(self_, words[1], background_);
+            return;
+        }
+        if (words.size() == 1 && words[0] == "wait") {
+            for (HANDLE child : background_) WaitForSingleObject(child, INFINITE);
+            return;
+        }
         std::vector<std::string> filter;
         if (bar != std::string::npos) {
             filter = Words(statement.substr(bar + 3), self_);
@@ -284,6 +328,7 @@ class Shell {
     }
 
     std::string self_;
+    std::vector<HANDLE> background_;
 };
 
 std::string ReadScript(const std::string& path) {
@@ -298,7 +343,12 @@ std::string ReadScript(const std::string& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kSleepOption) == 0) {
+        Sleep(static_cast<DWORD>(std::atof(argv[2]) * 1000));
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) gArguments.push_back(argv[i]);
     char self[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string path(self, length);
