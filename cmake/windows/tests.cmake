@@ -49,7 +49,6 @@ set(mp3_windows_cases_waiting
   # the paths of the Linux LAME; enchost.exe's load errors do not name the plug-in's path.
   "EnchostPlugin.FoundByOptionEnvironmentOrBesideTheProgram"
   "EnchostVersion.NamesEnchostThePluginAndTheLameItRuns"
-  "EnchostEncodeErrors.BadInputsAndOutputsFailAloneWithOneLineEach"
   # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
   "ExportTable.ExactlyTheNineEncoderFunctions")
 # Tests of what only the POSIX side does, each with its Windows counterpart where there is one.

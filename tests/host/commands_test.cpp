@@ -158,26 +158,40 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
-        const char* errorPart;
+        std::string errorPart;
     };
+    const std::u16string notFoundWords = NotFoundWords();
+    const std::string notFound(notFoundWords.begin(), notFoundWords.end());
     const Case cases[] = {
+#ifdef _WIN32
+        // enchost.exe's own reader says so without the system's words.
+        {{"encode", folder / "missing.wav"},
+         "missing.wav: cannot read the input: cannot open the file"},
+#else
         {{"encode", folder / "missing.wav"},
          "missing.wav: cannot read the input: No such file or directory"},
+#endif
         {{"encode", folder / "noise.wav"}, "noise.wav: cannot read the input: "},
         {{"encode", good, "-o", folder / "no/such/folder/out.mp3"}, "cannot write '"},
-        {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, "No such file or directory"},
+        {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, notFound},
         {{"encode", good, "--output-dir", folder / "a_file"}, "is not a folder"},
         {{"encode", good, "-o", good}, "is the input itself"},
         {{"encode", "--memory", good, "-o", good}, "is the input itself"},
+#ifndef _WIN32
+        // Windows hands enchost.exe its arguments as UTF-16, so a name always converts.
         {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
+#endif
         {{"encode", folder / "nine.wav"}, "nine.wav: has 9 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "ten.wav"}, "ten.wav: has 10 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "no_channels.wav"},
          "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
         {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
+#ifndef _WIN32
+        // enchost.exe reads WAV and RF64 only.
         {{"encode", folder / "silent_rate.au"},
          "silent_rate.au: its header gives no usable sample rate or channel count\n"},
+#endif
         {{"encode", folder / "header_only.wav"},
          "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
         {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},
