@@ -42,9 +42,6 @@ set(mp3_windows_cases_waiting
   "OutputNames.LoneSurrogatesNameFilesOfTheirOwn"
   # enchost.exe reads WAV and RF64 only.
   "Sources/EncodeFiles.*/flac16_*" "Sources/EncodeFiles.*/aiff24_*" "Sources/EncodeFiles.*/ogg_*"
-  # Its stand-in takes the output name from its arguments with shell control flow, which the
-  # Windows stand-in shell does not have.
-  "StandInLame.ALameThatEndsBadlyAfterWritingFailsTheFileInLamesWords"
   # They expect the Linux system's words (strerror, dlerror with the path in it), byte names and
   # the paths of the Linux LAME; enchost.exe's load errors do not name the plug-in's path.
   "EnchostPlugin.FoundByOptionEnvironmentOrBesideTheProgram"

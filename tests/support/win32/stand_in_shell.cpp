@@ -3,18 +3,21 @@
 // the shell language that those scripts use, so that one table of scripts serves both systems:
 //   statements separated by ';' or new lines, words in '' or "" quotes, $$ (own process id),
 //   $0, $1 to $9, $(dirname "$0"), an optional leading exec, redirections >/dev/null, >&2,
-//   > FILE and >> FILE, one pipe into tr, sleep N & in the background with $! and wait, and the
-//   counted loop
+//   > FILE and >> FILE, one pipe into tr, sleep N & in the background with $! and wait,
+//   NAME=VALUE and $NAME, for NAME; do ...; done over the arguments,
+//   if [ A = B ]; then ...; else ...; fi, and the counted loop
 //   i=0; while [ $i -lt N ]; do ...; i=$((i+1)); done
 // Commands: exit N, cat, head -c N [/dev/zero], echo, printf, sleep SECONDS, kill -SEGV $$, tr,
 // wait.
 // Anything else ends the program with status 127 and a line on standard error, as sh does.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -94,8 +97,10 @@ std::string Escapes(const std::string& text) {
     return out;
 }
 
-// The script's arguments ($1 ...) and the process id of the last background command ($!).
+// The script's arguments ($1 ...), its variables and the process id of the last background
+// command ($!).
 std::vector<std::string> gArguments;
+std::map<std::string, std::string> gVariables;
 DWORD gBackgroundId = 0;
 
 // A statement's words after quoting and expansion; quotes keep spaces and ';' inside a word.
@@ -117,6 +122,11 @@ std::vector<std::string> Words(const std::string& text, const std::string& self)
                    text[i + 1] <= '9') {
             const size_t n = static_cast<size_t>(text[++i] - '0');
             if (n <= gArguments.size()) word += gArguments[n - 1];
+        } else if (text[i] == '$' && i + 1 < text.size() && std::isalpha(text[i + 1])) {
+            size_t end = i + 1;
+            while (end < text.size() && (std::isalnum(text[end]) || text[end] == '_')) ++end;
+            word += gVariables[text.substr(i + 1, end - i - 1)];
+            i = end - 1;
         } else {
             word += text[i];
         }
@@ -215,14 +225,84 @@ class Shell {
         std::string text = UnrollLoops(script);
         for (size_t at; (at = text.find("$(dirname \"$0\")")) != std::string::npos;)
             text.replace(at, 15, Folder(self_));
-        for (const std::string& statement : Statements(text)) Statement(statement);
+        const std::vector<std::string> statements = Statements(text);
+        Block(statements, 0, statements.size());
     }
 
   private:
+    // The statement's text without its leading keyword (do, then, else), or "" if it has none.
+    static bool StartsWith(const std::string& statement, const std::string& keyword,
+                           std::string* rest = nullptr) {
+        const size_t begin = statement.find_first_not_of(" \t");
+        if (begin == std::string::npos || statement.compare(begin, keyword.size(), keyword) != 0)
+            return false;
+        const size_t after = begin + keyword.size();
+        if (after < statement.size() && statement[after] != ' ') return false;
+        if (rest != nullptr) *rest = after < statement.size() ? statement.substr(after + 1) : "";
+        return true;
+    }
+
+    // The index of the statement that closes the block opened at from (by done or fi).
+    static size_t Closing(const std::vector<std::string>& statements, size_t from,
+                          const std::string& opener, const std::string& closer) {
+        int depth = 0;
+        for (size_t i = from; i < statements.size(); ++i) {
+            if (StartsWith(statements[i], opener)) ++depth;
+            if (StartsWith(statements[i], closer) && --depth == 0) return i;
+        }
+        Fail("no " + closer);
+    }
+
+    // Runs statements [begin, end) with for and if blocks; "do X" and "then X" run X.
+    void Block(std::vector<std::string> statements, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            std::string rest;
+            if (StartsWith(statements[i], "for", &rest)) {
+                const size_t done = Closing(statements, i, "for", "done");
+                std::vector<std::string> body(statements.begin() + i + 1,
+                                              statements.begin() + done);
+                if (body.empty() || !StartsWith(body[0], "do", &body[0])) Fail("for without do");
+                const std::string name = Words(rest, self_).at(0);
+                for (const std::string& argument : gArguments) {
+                    gVariables[name] = argument;
+                    Block(body, 0, body.size());
+                }
+                i = done;
+            } else if (StartsWith(statements[i], "if", &rest)) {
+                const size_t fi = Closing(statements, i, "if", "fi");
+                const std::vector<std::string> test = Words(rest, self_);
+                if (test.size() != 5 || test[0] != "[" || test[2] != "=" || test[4] != "]")
+                    Fail("if " + rest);
+                std::vector<std::string> then, otherwise;
+                std::vector<std::string>* branch = &then;
+                for (size_t j = i + 1; j < fi; ++j) {
+                    std::string part = statements[j];
+                    if (StartsWith(part, "then", &part)) {
+                        branch = &then;
+                    } else if (StartsWith(part, "else", &part)) {
+                        branch = &otherwise;
+                    }
+                    branch->push_back(part);
+                }
+                const std::vector<std::string>& taken = test[1] == test[3] ? then : otherwise;
+                Block(taken, 0, taken.size());
+                i = fi;
+            } else if (!StartsWith(statements[i], "done") && !StartsWith(statements[i], "fi")) {
+                Statement(statements[i]);
+            }
+        }
+    }
+
     void Statement(const std::string& statement) {
         const size_t bar = statement.find(" | ");
         std::vector<std::string> words = Words(statement.substr(0, bar), self_);
         if (words.empty()) return;
+        if (words.size() == 1 && words[0].find('=') != std::string::npos &&
+            std::isalpha(words[0][0])) {
+            const size_t equals = words[0].find('=');
+            gVariables[words[0].substr(0, equals)] = words[0].substr(equals + 1);
+            return;
+        }
         if (words[0] == "exec") words.erase(words.begin());
         if (words.back() == "&") {
             if (words.size() != 3 || words[0] != "sleep") Fail(statement);
