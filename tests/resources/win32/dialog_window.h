@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cwctype>
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,8 +45,9 @@ inline bool Contains(const RECT& outer, const RECT& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// The combo boxes' entries: the toolkit measures them ScaleForDpi(16) high and sets the field
-// taller; these heights stand in for its choice so that the layout is checked with real heights.
+// The combo boxes' heights: the toolkit measures entries ScaleForDpi(16) high, then sets the
+// entries and the selection field to the height its form asks for. 20 stands in for the form's
+// choice, so that the layout is checked with a field as tall as the lists will have.
 constexpr int kEntryHeight = 16;
 constexpr int kFieldHeight = 20;
 

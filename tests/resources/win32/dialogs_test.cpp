@@ -14,7 +14,7 @@
 #include "resources/resource_ids.h"
 #include "resources/win32/dialog_template.h"
 #include "resources/win32/dialog_window.h"
-#include "support/png_file.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -332,11 +332,12 @@ TEST_P(DialogLayout, CaptureShowsEveryText) {
     DialogWindow::Pump();
     int width = 0, height = 0;
     const std::vector<uint8_t> rgba = dialog_.Capture(width, height);
-    const std::filesystem::path folder = std::filesystem::path(MP3_WINDOWS_BUILD_DIR) / "screenshots";
-    std::filesystem::create_directories(folder);
+    png::Image image{width, height, {}};
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4)
+        image.pixels.push_back(uint32_t{rgba[at]} << 16 | uint32_t{rgba[at + 1]} << 8 | rgba[at + 2]);
     const std::string name = "dialog_" + std::to_string(id) + "_" +
-                             std::to_string(static_cast<int>(GetParam().scale * 96)) + "dpi.png";
-    ASSERT_TRUE(png_file::Write((folder / name).string(), width, height, rgba));
+                             std::to_string(static_cast<int>(GetParam().scale * 96)) + "dpi";
+    ASSERT_FALSE(screenshot::Save(image, name).empty());
 
     for (const ControlWindow& control : dialog_.Controls()) {
         if (control.text.empty() && !DialogWindow::IsCombo(control.window)) continue;
