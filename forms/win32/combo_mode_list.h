@@ -1,12 +1,15 @@
 #pragma once
-// The encoding modes' list on the panel's real drop-down combo box.
+// The encoding modes' list on the panel's real drop-down combo box, whose entries the toolkit's
+// drop-down list draws.
 #include <windows.h>
 
 #include "forms/mode_controls.h"
+#include "toolkit/win32/x_drop_list.h"
 
 class ComboModeList : public ModeListControl {
   public:
-    void Bind(HWND comboBox) { comboBox_ = comboBox; }
+    // list must outlive this object; its combo box is the one Setup gave it.
+    explicit ComboModeList(XDropList& list) : list_(list) {}
 
     void Add(const char16_t* text) override;
     int32_t Count() const override;
@@ -14,5 +17,5 @@ class ComboModeList : public ModeListControl {
     void Select(int32_t index) override;
 
   private:
-    HWND comboBox_ = nullptr;
+    XDropList& list_;
 };

@@ -6,10 +6,15 @@
 
 #include "forms/win32/frm_encoder_settings.h"
 #include "resources/resource_ids.h"
+#include "toolkit/win32/screen_dpi.h"
 
 namespace {
 
 constexpr int kCheckBoxes[] = {IDC_CRC, IDC_COPYRIGHT, IDC_ORIGINAL, IDC_FORCE_ISO};
+// The lists' entries, in pixels at 96 DPI: room for a 16-pixel icon at 4 pixels from the left,
+// and the text after it, aligned alike in all three lists.
+constexpr int32_t kEntryHeight = 22;
+constexpr int32_t kIconSize = 16;
 
 const wchar_t* Wide(const char16_t* text) {
     return reinterpret_cast<const wchar_t*>(text);
@@ -60,27 +65,40 @@ INT_PTR frmAdvanced::Run(const frmEncoderSettings& panel, AdvancedRecord& record
 }
 
 void frmAdvanced::OnCreate() {
+    SetUpLists();
     Fill();
 }
 
 void frmAdvanced::OnDestroy() {
+    frequencyList_.Release();
+    channelList_.Release();
+    qualityList_.Release();
+    frequencyIcon_.Release();
+    channelIcon_.Release();
     ClearHandled();
+}
+
+void frmAdvanced::SetUpLists() {
+    const HWND dialog = Window();
+    frequencyList_.Setup(GetDlgItem(dialog, IDC_FREQUENCY), kEntryHeight);
+    channelList_.Setup(GetDlgItem(dialog, IDC_CHANNELS), kEntryHeight);
+    qualityList_.Setup(GetDlgItem(dialog, IDC_QUALITY), kEntryHeight);
+    const int32_t iconSize = ScaleForDpi(kIconSize);
+    frequencyIcon_.LoadScaled(ResourceModule(), IDI_FREQUENCY, iconSize, iconSize);
+    channelIcon_.LoadScaled(ResourceModule(), IDI_CHANNELS, iconSize, iconSize);
 }
 
 void frmAdvanced::Fill() {
     const HWND dialog = Window();
     const AdvancedSelections shown = SelectionsFor(*record_);
     for (int32_t index = 0; index < kFrequencyEntries; ++index)
-        SendDlgItemMessageW(dialog, IDC_FREQUENCY, CB_INSERTSTRING, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(Wide(FrequencyEntryText(index).Text())));
+        frequencyList_.AddEntry(FrequencyEntryText(index).View(), frequencyIcon_.Get());
     Select(dialog, IDC_FREQUENCY, shown.frequency);
     for (int32_t index = 0; index < kChannelEntries; ++index)
-        SendDlgItemMessageW(dialog, IDC_CHANNELS, CB_INSERTSTRING, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(Wide(ChannelEntryText(index))));
+        channelList_.AddEntry(ChannelEntryText(index), channelIcon_.Get());
     Select(dialog, IDC_CHANNELS, shown.channel);
     for (int32_t index = 0; index < kQualityEntries; ++index)
-        SendDlgItemMessageW(dialog, IDC_QUALITY, CB_INSERTSTRING, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(Wide(QualityEntryText(index))));
+        qualityList_.AddEntry(QualityEntryText(index));
     Select(dialog, IDC_QUALITY, shown.quality);
     Check(dialog, IDC_COPYRIGHT, shown.copyright);
     Check(dialog, IDC_ORIGINAL, shown.original);
@@ -116,18 +134,24 @@ void frmAdvanced::UpdatePreview() {
     SetDlgItemTextW(Window(), IDC_PREVIEW, Wide(preview.Text()));
 }
 
-LRESULT frmAdvanced::OnRawMessage(HWND, UINT message, WPARAM wParam, LPARAM, int32_t*) {
+LRESULT frmAdvanced::OnRawMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  int32_t* handled) {
+    for (_CmbQuality* list : {&frequencyList_, &channelList_, &qualityList_}) {
+        const LRESULT result = list->RouteMessage(window, message, wParam, lParam, handled);
+        if (*handled != 0) return result;
+    }
     if (message != WM_COMMAND) return 0;
     const int control = LOWORD(wParam);
     const UINT notification = HIWORD(wParam);
     const bool checkBox =
         notification == BN_CLICKED &&
         std::find(std::begin(kCheckBoxes), std::end(kCheckBoxes), control) != std::end(kCheckBoxes);
-    const bool list = notification == CBN_SELCHANGE &&
-                      (control == IDC_FREQUENCY || control == IDC_CHANNELS || control == IDC_QUALITY);
-    if (checkBox || list || (control == IDC_EXTRA_OPTIONS && notification == EN_CHANGE))
-        UpdatePreview();
+    if (checkBox || (control == IDC_EXTRA_OPTIONS && notification == EN_CHANGE)) UpdatePreview();
     return 0;
+}
+
+void frmAdvanced::_CmbQuality::OnChange(const std::u16string&) {
+    form_.UpdatePreview();
 }
 
 void frmAdvanced::OnOK() {

@@ -5,6 +5,8 @@
 
 #include "forms/advanced_entries.h"
 #include "forms/advanced_record.h"
+#include "toolkit/win32/icons.h"
+#include "toolkit/win32/x_drop_list.h"
 #include "toolkit/win32/x_window.h"
 
 class frmEncoderSettings;
@@ -30,6 +32,17 @@ class frmAdvanced : public XWindow {
     void OnCancel() override;
 
   private:
+    // Each of the three lists: a new choice updates the preview.
+    class _CmbQuality : public XDropList {
+      public:
+        explicit _CmbQuality(frmAdvanced& form) : form_(form) {}
+        void OnChange(const std::u16string& text) override;
+
+      private:
+        frmAdvanced& form_;
+    };
+
+    void SetUpLists();
     void Fill();
     // Reads the controls into the record.
     void Save();
@@ -38,4 +51,10 @@ class frmAdvanced : public XWindow {
 
     const frmEncoderSettings* panel_ = nullptr;
     AdvancedRecord* record_ = nullptr;
+    _CmbQuality frequencyList_{*this};
+    _CmbQuality channelList_{*this};
+    _CmbQuality qualityList_{*this};
+    // Each entry draws its own copy.
+    IconHolder frequencyIcon_;
+    IconHolder channelIcon_;
 };

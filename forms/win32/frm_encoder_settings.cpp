@@ -8,6 +8,9 @@ namespace {
 
 // The logo's distance from the client area's right and bottom edges, in pixels.
 constexpr int32_t kLogoMargin = 4;
+// The mode list's entries, in pixels at 96 DPI: a little taller than the text, which starts
+// that far from the left edge.
+constexpr int32_t kModeEntryHeight = 18;
 
 }  // namespace
 
@@ -31,8 +34,9 @@ void frmEncoderSettings::OnCreate() {
     record_ = AdvancedRecord{};
     LoadLogo();
     const HWND window = Window();
-    slider_.Bind(GetDlgItem(window, IDC_MODE_SLIDER));
-    list_.Bind(GetDlgItem(window, IDC_ENCODING_MODE));
+    trackBar_.Setup(GetDlgItem(window, IDC_MODE_SLIDER));
+    slider_.Bind(trackBar_.Slider());
+    cmbEncoding_.Setup(GetDlgItem(window, IDC_ENCODING_MODE), kModeEntryHeight);
     label_.Bind(GetDlgItem(window, IDC_MODE_LABEL));
     const PanelSettings read = ReadPanelSettings(settings_.Text());
     record_ = read.record;
@@ -43,8 +47,9 @@ void frmEncoderSettings::OnDestroy() {
     // The host may take its own window down before asking for the settings: what the panel
     // showed is kept for that request.
     lastText_ = SettingsWith(record_);
+    cmbEncoding_.Release();
+    trackBar_.Setup(nullptr);
     slider_.Bind(nullptr);
-    list_.Bind(nullptr);
     label_.Bind(nullptr);
     logo_.Release();
     ClearHandled();
@@ -52,25 +57,22 @@ void frmEncoderSettings::OnDestroy() {
 
 LRESULT frmEncoderSettings::OnRawMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          int32_t* handled) {
-    switch (message) {
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(window, IDC_MODE_SLIDER)) {
-                *handled = 1;
-                modes_.UpdateLabel();
-            }
-            return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDC_ENCODING_MODE && HIWORD(wParam) == CBN_SELCHANGE)
-                modes_.ApplyMode(kModeDefault);
-            if (LOWORD(wParam) == IDC_ADVANCED && HIWORD(wParam) == BN_CLICKED) RunAdvanced();
-            return 0;
-        case WM_PAINT:
-            PaintLogo();
-            return 0;
-        default:
-            return 0;
-    }
+    LRESULT result = trackBar_.RouteMessage(window, message, wParam, lParam, handled);
+    if (*handled != 0) return result;
+    result = cmbEncoding_.RouteMessage(window, message, wParam, lParam, handled);
+    if (*handled != 0) return result;
+    if (message == WM_PAINT) PaintLogo();
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_ADVANCED && HIWORD(wParam) == BN_CLICKED)
+        RunAdvanced();
+    return 0;
+}
+
+void frmEncoderSettings::_CmbEncoding::OnChange(const std::u16string&) {
+    form_.modes_.ApplyMode(kModeDefault);
+}
+
+void frmEncoderSettings::_TrackBar::OnScroll() {
+    form_.modes_.UpdateLabel();
 }
 
 WideString frmEncoderSettings::WriteSettings(bool keepOpen) {

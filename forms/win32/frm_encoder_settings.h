@@ -13,6 +13,8 @@
 #include "forms/win32/track_bar_slider.h"
 #include "foundation/wide_string.h"
 #include "toolkit/win32/memory_bitmap.h"
+#include "toolkit/win32/x_drop_list.h"
+#include "toolkit/win32/x_track_bar.h"
 #include "toolkit/win32/x_window.h"
 
 class frmEncoderSettings : public XWindow {
@@ -38,6 +40,25 @@ class frmEncoderSettings : public XWindow {
                          int32_t* handled) override;
 
   private:
+    // The mode list: choosing another mode puts the slider on that mode's default.
+    class _CmbEncoding : public XDropList {
+      public:
+        explicit _CmbEncoding(frmEncoderSettings& form) : form_(form) {}
+        void OnChange(const std::u16string& text) override;
+
+      private:
+        frmEncoderSettings& form_;
+    };
+    // The slider: each move rewrites the label.
+    class _TrackBar : public XTrackBar {
+      public:
+        explicit _TrackBar(frmEncoderSettings& form) : form_(form) {}
+        void OnScroll() override;
+
+      private:
+        frmEncoderSettings& form_;
+    };
+
     void LoadLogo();
     // Copies the logo to the client area's lower right corner.
     void PaintLogo();
@@ -48,7 +69,9 @@ class frmEncoderSettings : public XWindow {
     int32_t x_ = 0;
     int32_t y_ = 0;
     MemoryBitmap logo_;
-    ComboModeList list_;
+    _CmbEncoding cmbEncoding_{*this};
+    _TrackBar trackBar_{*this};
+    ComboModeList list_{cmbEncoding_};
     TrackBarSlider slider_;
     StaticLabel label_;
     clEncodingModes modes_{&list_, slider_, label_};
