@@ -3,7 +3,7 @@
 # only this build checks (the Windows build adds the user interface's Win32 folders).
 function(mp3_header_check source_dir)
   set(globs)
-  foreach(folder foundation trace settings lame audio audio/resample plugin platform toolkit forms
+  foreach(folder foundation trace settings lame forms audio audio/resample plugin platform toolkit
       resources ${ARGN})
     list(APPEND globs ${source_dir}/${folder}/*.h)
   endforeach()

@@ -2,13 +2,11 @@
 
 #include <array>
 
+#include "settings/bit_rate_tables.h"
 #include "settings/settings_string.h"
 
 namespace {
 
-// Estimated kbit/s of the LAME qualities V0, V0.5, ... V9.
-constexpr std::array<int32_t, 19> kVariableRates = {
-    240, 230, 220, 205, 190, 180, 170, 165, 160, 145, 130, 125, 120, 110, 100, 90, 80, 75, 70};
 constexpr int32_t kDefaultQualityIndex = 8;
 
 int32_t ConstantRate(const ParsedSettings& parsed) {

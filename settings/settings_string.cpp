@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "settings/bit_rate_tables.h"
+
 namespace {
 
 constexpr bool IsNameEnd(char16_t c) {
@@ -120,14 +122,12 @@ double ReadDecimal(const WideString& value) {
 }
 
 int32_t CheckBitRate(int32_t kbps, uint32_t& rate) {
-    static constexpr std::array<int32_t, 18> kAllowed = {
-        8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
     static constexpr std::array<uint32_t, 6> kLowRates = {8000, 11025, 12000, 16000, 22050, 24000};
     static constexpr std::array<uint32_t, 3> kHighRates = {32000, 44100, 48000};
     auto contains = [](const auto& table, auto value) {
         return std::find(table.begin(), table.end(), value) != table.end();
     };
-    if (!contains(kAllowed, kbps)) return 160;
+    if (!contains(kBitRates, kbps)) return 160;
     if (kbps <= 24 || kbps == 144) {
         if (!contains(kLowRates, rate)) rate = 22050;
     } else if (kbps >= 192) {

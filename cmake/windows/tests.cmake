@@ -12,7 +12,7 @@ include(GoogleTest)
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
-  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
+  audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame forms:mp3_forms plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core toolkit:mp3_toolkit toolkit/win32:mp3_toolkit)
 # enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
 set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
@@ -45,10 +45,11 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
 set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
   platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
-# Test programs (by target name) that move the mouse, take screenshots or depend on which window
-# is on top or has the focus: the Wine prefix has one desktop, so they take turns on it.
-set(mp3_windows_desktop_tests "^test_toolkit_win32_x_window_dispatch$"
-  "^test_toolkit_win32_x_tool_tip")
+# Test programs (folder/stem, regular expressions) that change what every program of the Wine
+# prefix sees (the user's International settings, the desktop, real input, the mouse, the window
+# on top): the prefix has one desktop, so they take turns on it.
+set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
+  "^toolkit/win32/x_tool_tip")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
@@ -83,6 +84,11 @@ function(mp3_windows_test folder library source)
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
   endif()
+  # The toolkit's window tests load icons and bitmaps from their own program.
+  if(folder STREQUAL "toolkit/win32")
+    target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures/fixtures.rc)
+    target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures)
+  endif()
   # The runtime's split of a command line is checked with the POSIX backend's splitter, which is
   # plain text work: one table of command lines for both systems.
   if("${folder}/${stem}" STREQUAL "lame/command_line")
@@ -91,7 +97,7 @@ function(mp3_windows_test folder library source)
   endif()
   set(properties)
   foreach(pattern ${mp3_windows_desktop_tests})
-    if(target MATCHES "${pattern}")
+    if("${folder}/${stem}" MATCHES "${pattern}")
       set(properties PROPERTIES RESOURCE_LOCK wine_desktop)
     endif()
   endforeach()
@@ -130,12 +136,32 @@ if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
   endforeach()
 endif()
 
+# The forms' core against the real registry of the Wine prefix.
+if(TARGET mp3_forms)
+  file(GLOB win32_forms_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/forms/win32/*_test.cpp)
+  foreach(source ${win32_forms_tests})
+    mp3_windows_test(forms_win32 mp3_forms ${source})
+  endforeach()
+endif()
+
 # Conversions through the DLL with the real lame.exe and with a stand-in that misbehaves.
 if(TARGET mp3lame_plugin)
   add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
   set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
   add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
+endif()
+
+# The DLL's dialogs, icons and logo, on real windows under the test display.
+if(TARGET mp3lame_plugin)
+  file(GLOB resource_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/resources/win32/*_test.cpp)
+  foreach(source ${resource_tests})
+    mp3_windows_test(resources_win32 mp3_foundation ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    target_link_libraries(test_resources_win32_${stem} PRIVATE comctl32 gdi32 user32)
+    add_dependencies(test_resources_win32_${stem} mp3lame_plugin)
+  endforeach()
 endif()
 
 # Every public header must compile on its own for Windows too.
