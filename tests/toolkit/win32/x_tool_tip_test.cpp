@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/screenshot.h"
 
@@ -296,6 +297,52 @@ TEST_F(XToolTipTest, BadInputShowsNoCrash) {
     never.Detach();
     never.Detach();
     EXPECT_FALSE(XToolTip::ManagerRunning());
+}
+
+// The top-level windows of this process, which a tooltip taken down must not add to.
+int TopLevelWindowsOfThisProcess() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM counter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
+    const GuiResources before = CountGuiResources();
+    const int windowsBefore = TopLevelWindowsOfThisProcess();
+    std::vector<std::wstring> classes;
+    // Keeps the manager running: a thread that ended would take its windows with it.
+    XToolTip keeper;
+    SimpleToolTipSpec nowhere;
+    nowhere.hot = {-100, -100, -90, -90};
+    keeper.AttachSimple(nowhere);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        XToolTip tip;
+        SimpleToolTipSpec spec;
+        spec.forced = {300 + cycle, 300};
+        spec.text = u"Cycle";
+        spec.icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));  // IDI_INFORMATION
+        tip.AttachSimple(spec);
+        ASSERT_TRUE(Shown(tip));
+        wchar_t name[64] = {};
+        GetClassNameW(tip.ShownWindow(), name, 64);
+        classes.push_back(name);
+    }
+    EXPECT_TRUE(XToolTip::ManagerRunning());
+    EXPECT_EQ(TopLevelWindowsOfThisProcess(), windowsBefore);
+    for (const std::wstring& name : classes) {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof(info);
+        EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &info));
+    }
+    // Wine answers 0 for both counts; on Windows they must come back.
+    EXPECT_EQ(CountGuiResources(), before);
 }
 
 TEST_F(XToolTipTest, ScreenshotOfATooltipOverItsWindow) {
