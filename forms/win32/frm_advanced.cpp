@@ -16,6 +16,26 @@ constexpr int kCheckBoxes[] = {IDC_CRC, IDC_COPYRIGHT, IDC_ORIGINAL, IDC_FORCE_I
 constexpr int32_t kEntryHeight = 22;
 constexpr int32_t kIconSize = 16;
 
+struct ToolTipText {
+    int controlId;
+    const char16_t* text;  // \r breaks the line
+};
+constexpr ToolTipText kToolTips[] = {
+    {IDC_QUALITY,
+     u"Sets the internal algorithm, this quality is in addition to Bit-rate specified on main "
+     u"page."},
+    {IDC_COPYRIGHT, u"Checked: audio is copyright"},
+    {IDC_ORIGINAL, u"Checked: audio is original (not a copy)"},
+    {IDC_CRC,
+     u"Checked: a cyclic redundancy check code is added to each frame, allowing detection of "
+     u"errors\rin MP3 stream. However, it takes 16 bits per frame and will slightly reduce sound "
+     u"quality."},
+    {IDC_FORCE_ISO,
+     u"Checked: LAME will enforce the 7680 bit limitation on total frame size, resulting in "
+     u"wasted bits for high\rbitrate encodings but will ensure strict ISO compatibility (might "
+     u"be required by certain players)."},
+};
+
 const wchar_t* Wide(const char16_t* text) {
     return reinterpret_cast<const wchar_t*>(text);
 }
@@ -70,6 +90,7 @@ void frmAdvanced::OnCreate() {
 }
 
 void frmAdvanced::OnDestroy() {
+    for (XToolTip& toolTip : toolTips_) toolTip.Detach();
     frequencyList_.Release();
     channelList_.Release();
     qualityList_.Release();
@@ -88,6 +109,16 @@ void frmAdvanced::SetUpLists() {
     channelIcon_.LoadScaled(ResourceModule(), IDI_CHANNELS, iconSize, iconSize);
 }
 
+void frmAdvanced::AttachToolTips() {
+    static_assert(std::size(kToolTips) == std::tuple_size_v<decltype(toolTips_)>);
+    for (size_t index = 0; index < std::size(kToolTips); ++index) {
+        SimpleToolTipSpec spec;
+        spec.target = GetDlgItem(Window(), kToolTips[index].controlId);
+        spec.text = kToolTips[index].text;
+        toolTips_[index].AttachSimple(spec);
+    }
+}
+
 void frmAdvanced::Fill() {
     const HWND dialog = Window();
     const AdvancedSelections shown = SelectionsFor(*record_);
@@ -104,6 +135,7 @@ void frmAdvanced::Fill() {
     Check(dialog, IDC_ORIGINAL, shown.original);
     Check(dialog, IDC_CRC, shown.crc);
     Check(dialog, IDC_FORCE_ISO, shown.forceIso);
+    AttachToolTips();
     SendDlgItemMessageW(dialog, IDC_EXTRA_OPTIONS, EM_SETLIMITTEXT, kExtraOptionsUnits, 0);
     SetDlgItemTextW(dialog, IDC_EXTRA_OPTIONS, Wide(shown.extraOptions.Text()));
     UpdatePreview();

@@ -3,10 +3,13 @@
 // on a copy of the panel's record, with a live preview of the LAME options they give.
 #include <windows.h>
 
+#include <array>
+
 #include "forms/advanced_entries.h"
 #include "forms/advanced_record.h"
 #include "toolkit/win32/icons.h"
 #include "toolkit/win32/x_drop_list.h"
+#include "toolkit/win32/x_tool_tip.h"
 #include "toolkit/win32/x_window.h"
 
 class frmEncoderSettings;
@@ -43,6 +46,7 @@ class frmAdvanced : public XWindow {
     };
 
     void SetUpLists();
+    void AttachToolTips();
     void Fill();
     // Reads the controls into the record.
     void Save();
@@ -57,4 +61,6 @@ class frmAdvanced : public XWindow {
     // Each entry draws its own copy.
     IconHolder frequencyIcon_;
     IconHolder channelIcon_;
+    // The quality list's and the four check boxes'.
+    std::array<XToolTip, 5> toolTips_;
 };

@@ -269,6 +269,10 @@ TEST_F(WindowsHostConfigure, MouseAndKeysChangeEveryOptionThePrintedStringHolds)
     ASSERT_TRUE(display_->Input("key --delay 100 shift+Tab space"));
     ASSERT_TRUE(run.WaitFor("dialog", 1014)) << run.Diagnostics();
     display_->Screenshot(build_, "configure_advanced");
+    // Resting on "Copyright" past the tooltip's delay of one second shows its tooltip.
+    ASSERT_TRUE(display_->Input("mousemove --sync " + std::to_string(run.At("dialog", 1014).CentreX()) +
+                                " " + std::to_string(run.At("dialog", 1014).CentreY()) + " sleep 1.8"));
+    display_->Screenshot(build_, "configure_tooltip");
 
     ASSERT_TRUE(display_->Input(Click(run.At("dialog", 1014))));  // "Copyright"
     run.ForgetList();
