@@ -171,6 +171,12 @@ if(TARGET mp3_forms)
   file(GLOB win32_forms_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/forms/win32/*_test.cpp)
   foreach(source ${win32_forms_tests})
     mp3_windows_test(forms_win32 mp3_forms ${source})
+    # The panel's tests open it through the DLL's exports, as a host does.
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(TARGET mp3lame_plugin)
+      add_dependencies(test_forms_win32_${stem} mp3lame_plugin)
+    endif()
   endforeach()
 endif()
 
