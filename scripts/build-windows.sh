@@ -5,13 +5,14 @@
 #   scripts/build-windows.sh --test    the same, then run the suite under Wine
 #   scripts/build-windows.sh --probe   build every folder into build-windows-probe/ and list what
 #                                      still fails to compile or link for Windows, by file
+# JOBS=N sets the parallel jobs of the builds and the suite (default: the cores, at most 8).
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-build}
 case "$mode" in build|--test|--probe) ;; *) echo "usage: $0 [--test|--probe]" >&2; exit 2 ;; esac
 out="$root/build-windows"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/install-packages.sh" windows
@@ -21,6 +22,7 @@ windows_env_up "$out/wine"
 trap windows_env_down EXIT
 
 "$root/scripts/build-lame-windows.sh" "$out"
+bench_libs=$("$root/scripts/build-bench-libs-windows.sh" "$out")
 
 configure() {
     cmake -S "$root/cmake/windows" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -68,7 +70,7 @@ fi
 (
     # Two runs on one folder take turns: CMake's build tree is not made to be shared.
     flock 9
-    configure "$out"
+    configure "$out" -DMP3_WINDOWS_BENCH_LIBS="$bench_libs"
     cmake --build "$out" -j"$jobs"
     if [ "$mode" = --test ]; then
         # A Wine process that hangs fails its test instead of the whole run. About one run in
