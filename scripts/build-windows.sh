@@ -59,7 +59,7 @@ if [ "$mode" = --probe ]; then
     log="$probe/probe.log"
     (
         flock 9
-        configure "$probe" -DMP3_WINDOWS_PROBE=ON
+        configure "$probe" -DMP3_WINDOWS_PROBE=ON -DMP3_WINDOWS_BENCH_LIBS="$bench_libs"
         cmake --build "$probe" -j"$jobs" -- -k >"$log" 2>&1 && echo "everything builds for Windows" ||
             summarise_probe "$log"
     ) 9>"$probe/.build.lock"
