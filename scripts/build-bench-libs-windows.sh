@@ -34,7 +34,7 @@ cmake_package() {
 }
 
 build_package() {
-    local name=$1 source=$2 prefix=$3
+    local name=$1 version=$2 source=$3 prefix=$4
     case "$name" in
         benchmark)
             cmake_package "$source" "$prefix" -DBENCHMARK_ENABLE_TESTING=OFF \
@@ -77,7 +77,7 @@ build_into_cache() {
         folder=$(debian_source_folder "$work" "$name")
         rm -rf "$cache"
         local started=$SECONDS
-        if ! build_package "$name" "$folder" "$cache/prefix" >"$work/$name.log" 2>&1; then
+        if ! build_package "$name" "$version" "$folder" "$cache/prefix" >"$work/$name.log" 2>&1; then
             tail -30 "$work/$name.log" >&2
             echo "the Windows build of $name failed (log: $work/$name.log)" >&2
             return 1

@@ -32,8 +32,8 @@ add_executable(bench_resampler ${MP3_SOURCE_DIR}/bench/bench_resampler.cpp)
 target_link_libraries(bench_resampler PRIVATE mp3_audio benchmark::benchmark mp3_bench_soxr
   mp3_bench_samplerate mp3_bench_fftw)
 
-# It starts what sits beside it in this folder, as a user installs it, plus the build's enchost.exe.
-# The demo signal of enchost is its input.
+# It starts enchost.exe, the DLL and "mp3 (Lame)/lame.exe" from beside itself, where this folder
+# holds them as a user installs them; its input is enchost's demo signal.
 add_executable(bench_endtoend ${MP3_SOURCE_DIR}/bench/bench_endtoend.cpp
   ${MP3_SOURCE_DIR}/bench/bench_process_win32.cpp ${MP3_SOURCE_DIR}/host/demo_signal.cpp)
 target_link_libraries(bench_endtoend PRIVATE enchost_core benchmark::benchmark)
