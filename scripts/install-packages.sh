@@ -4,7 +4,8 @@
 #           locale; mpg123 and ffprobe, which the host tests ask for a file's length)
 #   bench - the above plus Google Benchmark and the peer libraries the benchmarks compare with
 #   windows - the test packages plus the mingw-w64 cross compiler, Wine with its fonts, a virtual
-#             X display and its tools, and dpkg-dev for building LAME from Debian's source package
+#             X display and its tools, dpkg-dev for building LAME from Debian's source package, and
+#             python3, which draws the DLL's icons and logo
 set -euo pipefail
 task=${1:-test}
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-dev libtag1-dev libmpg123-dev
@@ -14,7 +15,7 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-d
 lean_packages=(ffmpeg)
 [ "$task" = bench ] && packages+=(libbenchmark-dev libsoxr-dev libsamplerate0-dev libfftw3-dev hyperfine)
 [ "$task" = windows ] && packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine
-                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev)
+                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev python3)
 
 missing_of() {
     for package in "$@"; do

@@ -55,6 +55,22 @@ windows_create_prefix() {
         windows_link_fonts "$prefix"
         touch "$prefix/.mp3-ready"
     ) 9>"$prefix.lock"
+    windows_unmanage_windows "$prefix"
+}
+
+# The virtual display has no window manager, yet Wine hands top-level windows to one by default and
+# then waits 2 s for it at every hide. Unmanaged, they map and unmap at once, as on Windows. Its own
+# marker, so that prefixes made before this setting get it too.
+windows_unmanage_windows() {
+    local prefix=$1
+    (
+        flock 9
+        [ -f "$prefix/.mp3-unmanaged" ] && exit 0
+        WINEPREFIX="$prefix" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+            >/dev/null 2>&1
+        WINEPREFIX="$prefix" wineserver -w
+        touch "$prefix/.mp3-unmanaged"
+    ) 9>"$prefix.lock"
 }
 
 windows_env_up() {

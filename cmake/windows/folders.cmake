@@ -50,6 +50,24 @@ if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   set_target_properties(mp3lame_plugin PROPERTIES PREFIX "" OUTPUT_NAME mp3lame_plugin
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_libraries(mp3lame_plugin PRIVATE mp3_plugin)
+
+  # The icons and the logo are drawn at build time and compiled with the dialogs into the DLL;
+  # a change of the drawing program draws them again.
+  find_program(MP3_PYTHON NAMES python3 REQUIRED)
+  set(MP3_ART_DIR ${CMAKE_BINARY_DIR}/resources)
+  set(mp3_art ${MP3_ART_DIR}/help.ico ${MP3_ART_DIR}/channels.ico ${MP3_ART_DIR}/frequency.ico
+    ${MP3_ART_DIR}/lame_logo.bmp)
+  add_custom_command(OUTPUT ${mp3_art}
+    COMMAND ${MP3_PYTHON} ${MP3_SOURCE_DIR}/resources/make_art.py ${MP3_ART_DIR}
+    DEPENDS ${MP3_SOURCE_DIR}/resources/make_art.py
+    COMMENT "Drawing the plug-in's icons and logo" VERBATIM)
+  # windres hands -D values to its preprocessor through a shell, which strips their quotes.
+  file(CONFIGURE OUTPUT ${MP3_ART_DIR}/plugin_version.h CONTENT
+    "#define MP3_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n#define MP3_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n#define MP3_VERSION_TEXT \"${PROJECT_VERSION}\"\n")
+  set(mp3_resource_script ${MP3_SOURCE_DIR}/resources/mp3lame_plugin.rc)
+  set_source_files_properties(${mp3_resource_script} PROPERTIES OBJECT_DEPENDS "${mp3_art}")
+  target_sources(mp3lame_plugin PRIVATE ${mp3_resource_script} ${mp3_art})
+  target_include_directories(mp3lame_plugin PRIVATE $<$<COMPILE_LANGUAGE:RC>:${MP3_ART_DIR}>)
 endif()
 
 # enchost.exe: Debian has no libsndfile or TagLib for mingw-w64, so enchost reads WAV and RF64

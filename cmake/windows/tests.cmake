@@ -46,8 +46,10 @@ set(mp3_windows_posix_only_tests platform/command_line_split platform/paths plat
   platform/thread)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
-# prefix sees (the user's International settings, the desktop, real input): they run one at a time.
-set(mp3_windows_desktop_tests "^forms_win32/")
+# prefix sees (the user's International settings, the desktop, real input, the mouse, the window
+# on top): the prefix has one desktop, so they take turns on it.
+set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
+  "^toolkit/win32/x_tool_tip" "^toolkit/win32/x_drop_list$" "^toolkit/win32/x_track_bar$")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
@@ -81,6 +83,11 @@ function(mp3_windows_test folder library source)
   target_compile_definitions(${target} PRIVATE MP3_WINDOWS_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(TARGET mp3lame_plugin)
     target_compile_definitions(${target} PRIVATE MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
+  endif()
+  # The toolkit's window tests load icons and bitmaps from their own program.
+  if(folder STREQUAL "toolkit/win32")
+    target_sources(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures/fixtures.rc)
+    target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests/toolkit/win32/fixtures)
   endif()
   # The runtime's split of a command line is checked with the POSIX backend's splitter, which is
   # plain text work: one table of command lines for both systems.
@@ -143,6 +150,18 @@ if(TARGET mp3lame_plugin)
   set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
   add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
+endif()
+
+# The DLL's dialogs, icons and logo, on real windows under the test display.
+if(TARGET mp3lame_plugin)
+  file(GLOB resource_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/resources/win32/*_test.cpp)
+  foreach(source ${resource_tests})
+    mp3_windows_test(resources_win32 mp3_foundation ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    target_link_libraries(test_resources_win32_${stem} PRIVATE comctl32 gdi32 user32)
+    add_dependencies(test_resources_win32_${stem} mp3lame_plugin)
+  endforeach()
 endif()
 
 # Every public header must compile on its own for Windows too.

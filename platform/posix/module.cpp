@@ -27,6 +27,12 @@ std::u16string ModuleFolder() try {
     return {};
 }
 
+const void* OwnModuleHandle() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&OwnModuleHandle), &info) == 0) return nullptr;
+    return info.dli_fbase;
+}
+
 std::u16string ProgramFileName(std::u16string_view stem) try {
     return std::u16string(stem);
 } catch (...) {

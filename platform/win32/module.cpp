@@ -30,6 +30,15 @@ std::u16string OwnModuleFileName() {
 
 }  // namespace
 
+const void* OwnModuleHandle() {
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&OwnModuleHandle), &module))
+        return nullptr;
+    return module;
+}
+
 std::u16string ModuleFolder() try {
     const std::u16string file = OwnModuleFileName();
     const size_t separator = file.find_last_of(u"\\/");

@@ -1,0 +1,172 @@
+#include "toolkit/win32/memory_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures/fixture_ids.h"
+#include "support/bmp_file.h"
+#include "toolkit/win32/brush_holder.h"
+#include "support/gui_resources.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+void FillWith(MemoryBitmap& bitmap, uint32_t colour) {
+    BrushHolder brush;
+    brush.Set(colour);
+    bitmap.Fill(brush.Brush());
+}
+
+}  // namespace
+
+TEST(MemoryBitmap, CreateGivesASelectedBitmapOfThatSize) {
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(nullptr, 12, 7));
+    EXPECT_EQ(bitmap.Width(), 12);
+    EXPECT_EQ(bitmap.Height(), 7);
+    EXPECT_EQ(GetCurrentObject(bitmap.Context(), OBJ_BITMAP), bitmap.Bitmap());
+    FillWith(bitmap, kGreen);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 0, 0), kGreen);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 11, 6), kGreen);
+
+    // A new size replaces the old bitmap.
+    ASSERT_TRUE(bitmap.Create(bitmap.Context(), 3, 40));
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Height(), 40);
+}
+
+TEST(MemoryBitmap, ZeroOrNegativeSizesCreateNothing) {
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{0, 10}, {10, 0}, {0, 0}, {-4, 10}, {10, -1}};
+    for (const auto& size : sizes) {
+        MemoryBitmap bitmap;
+        ASSERT_TRUE(bitmap.Create(nullptr, 5, 5));
+        EXPECT_FALSE(bitmap.Create(nullptr, size.width, size.height));
+        EXPECT_TRUE(bitmap.IsEmpty());
+        EXPECT_EQ(bitmap.Context(), nullptr);
+        EXPECT_EQ(bitmap.Width(), 0);
+        EXPECT_EQ(bitmap.Height(), 0);
+        bitmap.Fill(static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));  // nothing to fill
+    }
+}
+
+TEST(MemoryBitmap, BlitToCopiesAndMinusOneMeansTheWholeBitmap) {
+    MemoryBitmap source, target;
+    ASSERT_TRUE(source.Create(nullptr, 4, 3));
+    ASSERT_TRUE(target.Create(nullptr, 10, 10));
+    FillWith(source, kRed);
+    FillWith(target, kBlue);
+    EXPECT_TRUE(source.BlitTo(target.Context(), 5, 6));
+    EXPECT_EQ(PixelAt(target.Context(), 5, 6), kRed);
+    EXPECT_EQ(PixelAt(target.Context(), 8, 8), kRed);
+    EXPECT_EQ(PixelAt(target.Context(), 9, 8), kBlue);
+    EXPECT_EQ(PixelAt(target.Context(), 8, 9), kBlue);
+    EXPECT_EQ(PixelAt(target.Context(), 4, 6), kBlue);
+
+    MemoryBitmap empty;
+    EXPECT_FALSE(empty.BlitTo(target.Context(), 0, 0));
+    EXPECT_FALSE(source.BlitTo(nullptr, 0, 0));
+}
+
+TEST(MemoryBitmap, CopiesAreIndependentOfTheirSource) {
+    MemoryBitmap source;
+    ASSERT_TRUE(source.Create(nullptr, 6, 2));
+    FillWith(source, kGreen);
+    // A platform bitmap as callers hand one over: selected into no context.
+    HDC screen = GetDC(nullptr);
+    HBITMAP platformBitmap = CreateCompatibleBitmap(screen, 6, 2);
+    HDC painter = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ original = SelectObject(painter, platformBitmap);
+    BitBlt(painter, 0, 0, 6, 2, source.Context(), 0, 0, SRCCOPY);
+    SelectObject(painter, original);
+    DeleteDC(painter);
+
+    MemoryBitmap fromHolder;
+    ASSERT_TRUE(fromHolder.CopyFrom(source));
+    MemoryBitmap fromBitmap;
+    ASSERT_TRUE(fromBitmap.CopyBitmap(platformBitmap));
+    FillWith(source, kRed);
+    for (MemoryBitmap* copy : {&fromHolder, &fromBitmap}) {
+        EXPECT_EQ(copy->Width(), 6);
+        EXPECT_EQ(copy->Height(), 2);
+        EXPECT_EQ(PixelAt(copy->Context(), 5, 1), kGreen) << (copy == &fromHolder ? "CopyFrom" : "CopyBitmap");
+    }
+    DeleteObject(platformBitmap);
+    EXPECT_TRUE(fromHolder.CopyFrom(fromHolder));  // a copy of itself keeps what it holds
+    EXPECT_EQ(PixelAt(fromHolder.Context(), 0, 0), kGreen);
+
+    MemoryBitmap none;
+    EXPECT_FALSE(fromHolder.CopyFrom(none));
+    EXPECT_TRUE(fromHolder.IsEmpty());
+    EXPECT_FALSE(fromBitmap.CopyBitmap(nullptr));
+    EXPECT_TRUE(fromBitmap.IsEmpty());
+}
+
+TEST(MemoryBitmap, LoadResourceReadsTheBitmapUpright) {
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadResource(kFixtureBitmap));
+    EXPECT_EQ(bitmap.Width(), 6);
+    EXPECT_EQ(bitmap.Height(), 3);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 4, 0), kGreen);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 1, 1), kRed);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 4, 2), kBlue);
+
+    EXPECT_FALSE(bitmap.LoadResource(kMissingResource));
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST(MemoryBitmap, LoadFromMemoryDecodesAnImageFileUprightAtItsPixelSize) {
+    // The top row red with its last pixel green, the rest blue; stored bottom-up.
+    const int width = 5, height = 3;
+    const std::vector<uint8_t> file = bmp::Encode(width, height, [](int x, int y) {
+        return y == 0 ? (x == 4 ? kGreen : kRed) : kBlue;
+    });
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromMemory(file.data(), file.size()));
+    // At the suite's 96 dots per inch the picture's size in hundredths of a millimetre comes
+    // back to its pixel size.
+    EXPECT_EQ(bitmap.Width(), width);
+    EXPECT_EQ(bitmap.Height(), height);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 0, 0), kRed);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 4, 0), kGreen);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 2, 2), kBlue);
+}
+
+TEST(MemoryBitmap, ShortOrCorruptImageBytesFailAndLeaveNothing) {
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                           'I', 'H', 'D', 'R', 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34};
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(nullptr, 2, 2));
+    EXPECT_FALSE(bitmap.LoadFromMemory(png, 7));  // shorter than any signature
+    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_FALSE(bitmap.LoadFromMemory(nullptr, 100));
+    EXPECT_FALSE(bitmap.LoadFromMemory(png, sizeof png));  // a header cut off
+    EXPECT_TRUE(bitmap.IsEmpty());
+    uint8_t noise[64];
+    for (size_t i = 0; i < sizeof noise; ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
+    EXPECT_FALSE(bitmap.LoadFromMemory(noise, sizeof noise));
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST(MemoryBitmap, CyclesGiveBackEveryObject) {
+    MemoryBitmap warm;
+    warm.LoadResource(kFixtureBitmap);
+    warm.Release();
+    const GuiResources before = CountGuiResources();
+    for (int i = 0; i < 50; ++i) {
+        MemoryBitmap bitmap, copy, loaded, failed;
+        bitmap.Create(nullptr, 20, 10);
+        copy.CopyFrom(bitmap);
+        copy.CopyBitmap(bitmap.Bitmap());
+        loaded.LoadResource(kFixtureBitmap);
+        const uint8_t bytes[16] = {0x89, 'P', 'N', 'G'};
+        failed.LoadFromMemory(bytes, sizeof bytes);
+        MemoryBitmap moved = std::move(bitmap);
+        moved = std::move(copy);
+    }
+    EXPECT_EQ(CountGuiResources(), before);
+}

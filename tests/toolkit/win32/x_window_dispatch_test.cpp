@@ -1,0 +1,180 @@
+// Messages sent to real windows and dialogs reach the operations, and their results reach the
+// platform, as the routing rules say.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "support/dialog_template.h"
+#include "support/message_pump.h"
+#include "toolkit/win32/x_window_probe.h"
+
+namespace {
+
+constexpr WORD kEditId = 100;
+
+// A modeless dialog bound to probe, with one edit control that takes the default focus.
+HWND CreateProbeDialog(ProbeWindow& probe) {
+    DialogTemplate dialog(WS_POPUP | WS_VISIBLE | WS_CAPTION, 120, 60, L"probe dialog");
+    dialog.AddItem(WS_TABSTOP | WS_BORDER, 10, 10, 80, 14, kEditId, DialogTemplate::kEdit);
+    probe.Destroy();
+    return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), nullptr,
+                                      &XWindow::DialogProc, reinterpret_cast<LPARAM>(&probe));
+}
+
+TEST(XWindowDispatch, ButtonIdentifiersOneToNineComeBeforeOnCommand) {
+    const char* const buttons[] = {"", "OnOK", "OnCancel", "OnAbort", "OnRetry", "OnIgnore",
+                                   "OnYes", "OnNo", "OnCloseCommand", "OnHelp", ""};
+    ProbeWindow probe;
+    CreateProbe(probe);
+    ASSERT_NE(probe.Window(), nullptr);
+    for (WORD code : {0, 1}) {
+        for (WORD id = 1; id <= 10; ++id) {
+            SCOPED_TRACE("control " + std::to_string(id) + ", notification " + std::to_string(code));
+            probe.calls.clear();
+            EXPECT_EQ(SendMessageW(probe.Window(), WM_COMMAND, MAKEWPARAM(id, code), 0), 0);
+            std::vector<std::string> expected;
+            if (code == 0 && buttons[id][0] != 0) expected.push_back(buttons[id]);
+            expected.push_back("OnCommand " + std::to_string(id) + " " + std::to_string(code));
+            EXPECT_EQ(probe.calls, expected);
+        }
+    }
+}
+
+TEST(XWindowDispatch, WmInitDialogAnswersTrueEvenWhenOnCreateAsksForTheDefault) {
+    ProbeWindow probe;
+    probe.clearing = {"OnCreate"};
+    const HWND dialog = CreateProbeDialog(probe);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(probe.Window(), dialog);
+    EXPECT_TRUE(probe.IsDialog());
+    ASSERT_FALSE(probe.calls.empty());
+    EXPECT_EQ(probe.calls.front(), "OnCreate");
+    // TRUE lets the platform give the first tab stop the focus.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEditId));
+    EXPECT_EQ(XWindow::DialogProc(dialog, WM_INITDIALOG, 0, 0), TRUE);
+    probe.Destroy();
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(XWindowDispatch, DialogResultsGoToMsgResultExceptControlColours) {
+    ProbeWindow probe;
+    const HWND dialog = CreateProbeDialog(probe);
+    ASSERT_NE(dialog, nullptr);
+    probe.notifyResult = 1234;
+    NMHDR header{dialog, 1, 7};
+    EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&header)), 1234);
+    EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_MSGRESULT), 1234);
+
+    // The brush is the procedure's own answer; the message result is left alone.
+    probe.brush = reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH));
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 77);
+    HDC dc = GetDC(dialog);
+    EXPECT_EQ(SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog, kEditId))),
+              probe.brush);
+    ReleaseDC(dialog, dc);
+    EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_MSGRESULT), 77);
+
+    // A claimed message's result is the message result too.
+    probe.claimed = {WM_NOTIFY};
+    probe.rawResult = 55;
+    probe.calls.clear();
+    EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&header)), 55);
+    EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_MSGRESULT), 55);
+    EXPECT_TRUE(probe.calls.empty());
+}
+
+TEST(XWindowDispatch, RawMessageClaimsAMessageOfAWindow) {
+    ProbeWindow probe;
+    CreateProbe(probe);
+    probe.claimed = {WM_CLOSE};
+    probe.rawResult = 55;
+    // Unclaimed, WM_CLOSE would reach DefWindowProcW and destroy the window.
+    EXPECT_EQ(SendMessageW(probe.Window(), WM_CLOSE, 0, 0), 55);
+    EXPECT_TRUE(probe.calls.empty());
+    EXPECT_TRUE(IsWindow(probe.Window()));
+    probe.claimed.clear();
+    probe.clearing = {"OnClose"};
+    const HWND window = probe.Window();
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(probe.calls, std::vector<std::string>{"OnClose"});
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(probe.Window(), nullptr);
+}
+
+TEST(XWindowDispatch, PaintAlwaysReachesTheDefaultWhichValidates) {
+    struct Case {
+        const char* name;
+        bool claimRaw;
+        bool validated;
+    } cases[] = {
+        {"handled by OnPaint", false, true},
+        {"claimed before OnPaint", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeWindow probe;
+        CreateProbe(probe, WS_POPUP | WS_VISIBLE);
+        message_pump::Drain();
+        if (c.claimRaw) probe.claimed = {WM_PAINT};
+        InvalidateRect(probe.Window(), nullptr, FALSE);
+        probe.calls.clear();
+        SendMessageW(probe.Window(), WM_PAINT, 0, 0);
+        EXPECT_EQ(GetUpdateRect(probe.Window(), nullptr, FALSE) == FALSE, c.validated);
+        EXPECT_EQ(probe.calls.size(), c.claimRaw ? 0u : 1u);
+    }
+}
+
+TEST(XWindowDispatch, EraseBackgroundAnswersOneWhenHandled) {
+    struct Case {
+        bool clears;
+        LRESULT expected;  // a class without a background brush erases nothing by default
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case& c : cases) {
+        ProbeWindow probe;
+        CreateProbe(probe);
+        if (c.clears) probe.clearing = {"OnEraseBackground"};
+        HDC dc = GetDC(probe.Window());
+        EXPECT_EQ(SendMessageW(probe.Window(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0),
+                  c.expected);
+        ReleaseDC(probe.Window(), dc);
+    }
+}
+
+TEST(XWindowDispatch, TimersReachOnTimerOnlyForTheirOwnIdentifiers) {
+    // An identifier not in the list calls nothing and still counts as handled.
+    ProbeWindow probe;
+    CreateProbe(probe);
+    EXPECT_EQ(SendMessageW(probe.Window(), WM_TIMER, 41, 0), 0);
+    EXPECT_TRUE(probe.calls.empty());
+
+    ASSERT_TRUE(probe.AddTimer(42, 0x123456789ABCull, 10));
+    ASSERT_TRUE(message_pump::PumpUntil([&] { return !probe.calls.empty(); }, 10000));
+    EXPECT_EQ(probe.calls.front(), "OnTimer 42");
+    EXPECT_EQ(probe.timerValue, 0x123456789ABCull);
+
+    // Taking the window down from its own timer neither hangs on the timer list nor leaves the
+    // timer running.
+    probe.destroyInTimer = true;
+    probe.calls.clear();
+    ASSERT_TRUE(message_pump::PumpUntil([&] { return probe.Window() == nullptr; }, 10000));
+    EXPECT_EQ(probe.calls, std::vector<std::string>{"OnTimer 42"});
+    EXPECT_FALSE(probe.AddTimer(43, 0, 10));
+}
+
+TEST(XWindowDispatch, MessagesBeforeWmCreateGetTheDefault) {
+    ProbeWindow probe;
+    CreateProbe(probe);
+    // WM_NCCREATE must have reached DefWindowProcW, or there would be no window.
+    ASSERT_NE(probe.Window(), nullptr);
+    ASSERT_FALSE(probe.messages.empty());
+    EXPECT_EQ(probe.messages.front(), static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(XWindow::Lookup(probe.Window()), &probe);
+}
+
+TEST(XWindowDispatch, ADialogWithoutItsObjectAnswersFalse) {
+    EXPECT_EQ(XWindow::DialogProc(GetDesktopWindow(), WM_COMMAND, 1, 0), FALSE);
+    EXPECT_EQ(XWindow::DialogProc(nullptr, WM_INITDIALOG, 0, 0), FALSE);
+}
+
+}  // namespace

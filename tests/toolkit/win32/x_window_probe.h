@@ -1,0 +1,75 @@
+#pragma once
+// A toolkit window that writes down which of its operations the dispatcher called, and whose
+// handlers leave the handled flag as a test asks: the dispatcher under test is the real one.
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "toolkit/win32/x_window.h"
+
+class ProbeWindow : public XWindow {
+  public:
+    std::vector<std::string> calls;
+    // Operations whose handler clears the handled flag, asking for the default processing.
+    std::set<std::string> clearing;
+    // Messages that OnRawMessage claims, with rawResult as their result.
+    std::set<UINT> claimed;
+    LRESULT rawResult = 0;
+    // Every message OnRawMessage saw, in order.
+    std::vector<UINT> messages;
+    LRESULT notifyResult = 0;
+    LRESULT brush = 0;
+    uint64_t timerValue = 0;
+    bool destroyInTimer = false;
+
+    void OnClose() override { Note("OnClose"); }
+    void OnCommand(uint32_t id, HWND, uint32_t code) override {
+        Note("OnCommand " + std::to_string(id) + " " + std::to_string(code));
+    }
+    void OnCreate() override { Note("OnCreate"); }
+    void OnEraseBackground(HDC) override { Note("OnEraseBackground"); }
+    LRESULT OnNotify(NMHDR*) override {
+        Note("OnNotify");
+        return notifyResult;
+    }
+    void OnPaint() override { Note("OnPaint"); }
+    void OnTimer(uint32_t id, uint64_t userValue) override {
+        Note("OnTimer " + std::to_string(id));
+        timerValue = userValue;
+        if (destroyInTimer) Destroy();
+    }
+    LRESULT OnCtlColorStatic() override {
+        Note("OnCtlColorStatic");
+        return brush;
+    }
+    LRESULT OnRawMessage(HWND, UINT message, WPARAM, LPARAM, int32_t* handled) override {
+        messages.push_back(message);
+        if (claimed.count(message) == 0) return 0;
+        *handled = 1;
+        return rawResult;
+    }
+    void OnOK() override { Note("OnOK"); }
+    void OnCancel() override { Note("OnCancel"); }
+    void OnAbort() override { Note("OnAbort"); }
+    void OnCloseCommand() override { Note("OnCloseCommand"); }
+    void OnHelp() override { Note("OnHelp"); }
+    void OnIgnore() override { Note("OnIgnore"); }
+    void OnNo() override { Note("OnNo"); }
+    void OnRetry() override { Note("OnRetry"); }
+    void OnYes() override { Note("OnYes"); }
+
+  private:
+    void Note(const std::string& call) {
+        calls.push_back(call);
+        if (clearing.count(call.substr(0, call.find(' '))) != 0) ClearHandled();
+    }
+};
+
+// A plain top-level window at a known place, off the corner where the tests put nothing else.
+inline void CreateProbe(ProbeWindow& probe, uint32_t style = WS_POPUP, HWND parent = nullptr,
+                        RECT rect = {100, 120, 300, 260}) {
+    probe.Create(L"probe", rect, style, 0, parent);
+    probe.calls.clear();
+}
