@@ -10,27 +10,33 @@ uint32_t StyleForLooks(bool disabledLook, bool noFocusLook) {
 
 int32_t ToggledState(int32_t state, bool mouseAtLastClick) {
     switch (state) {
-        case button_state::HotToggled: return button_state::Hot;
-        case button_state::Pressed: return button_state::Normal;
+        case button_state::HotToggled:
+            return button_state::Hot;
+        case button_state::Pressed:
+            return button_state::Normal;
         case button_state::Hot:
             return mouseAtLastClick ? button_state::Pressed : button_state::HotToggled;
-        case button_state::Normal: return button_state::Pressed;
-        default: return state;
+        case button_state::Normal:
+            return button_state::Pressed;
+        default:
+            return state;
     }
 }
 
 ButtonLook ChooseLook(int32_t state, uint32_t style, bool controlEnabled) {
-    const bool disabledLook = (style & button_style::DisabledLook) != 0 &&
-                              (style & button_style::NoDisabledLook) == 0;
+    const bool disabledLook =
+        (style & button_style::DisabledLook) != 0 && (style & button_style::NoDisabledLook) == 0;
     if (!controlEnabled && disabledLook) return ButtonLook::Disabled;
     switch (state) {
-        case button_state::Pressed: return ButtonLook::Pressed;
+        case button_state::Pressed:
+            return ButtonLook::Pressed;
         case button_state::Hot:
             return (style & button_style::HotLook) != 0 ? ButtonLook::Hot : ButtonLook::Normal;
         case button_state::HotToggled:
             return (style & button_style::HotPressedLook) != 0 ? ButtonLook::HotPressed
-                                                                : ButtonLook::Pressed;
-        default: return ButtonLook::Normal;
+                                                               : ButtonLook::Pressed;
+        default:
+            return ButtonLook::Normal;
     }
 }
 

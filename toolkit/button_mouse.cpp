@@ -24,4 +24,6 @@ bool WantsTick(int32_t state) {
     return state == button_state::Pressed || state == button_state::HotToggled;
 }
 
-bool TickUpdatesAll(uint32_t tickCounter) { return tickCounter % 2 == 0; }
+bool TickUpdatesAll(uint32_t tickCounter) {
+    return tickCounter % 2 == 0;
+}

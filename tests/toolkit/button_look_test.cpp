@@ -12,10 +12,9 @@ TEST(ButtonLook, ToggleShowsTheOppositeLookExceptAtTheClickThatToggled) {
         bool atLastClick;
         int32_t shown;
     } const cases[] = {
-        {Normal, false, Pressed},  {Normal, true, Pressed},
-        {Pressed, false, Normal},  {Pressed, true, Normal},
-        {Hot, false, HotToggled},  {Hot, true, Pressed},
-        {HotToggled, false, Hot},  {HotToggled, true, Hot},
+        {Normal, false, Pressed}, {Normal, true, Pressed},  {Pressed, false, Normal},
+        {Pressed, true, Normal},  {Hot, false, HotToggled}, {Hot, true, Pressed},
+        {HotToggled, false, Hot}, {HotToggled, true, Hot},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToggledState(c.state, c.atLastClick), c.shown)

@@ -34,7 +34,10 @@ TEST(ButtonMouse, UpdatedStateFollowsTheHitTestAndTheHeldFlags) {
         {"key held, mouse away", {kButton, nullptr, false, false, true}, nullptr, true, Pressed},
         {"host disabled", {kButton}, kButton, false, Normal},
         {"button disabled", {kButton, nullptr, true, false, false, false}, kButton, true, Normal},
-        {"key held, button disabled", {kButton, nullptr, false, false, true, false}, kButton, true,
+        {"key held, button disabled",
+         {kButton, nullptr, false, false, true, false},
+         kButton,
+         true,
          Normal},
     };
     for (const Case& c : cases) {
