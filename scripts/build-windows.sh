@@ -21,10 +21,13 @@ windows_env_up "$out/wine"
 trap windows_env_down EXIT
 
 "$root/scripts/build-lame-windows.sh" "$out"
+# The tests decode what LAME wrote with the same library as the Linux tests.
+mpg123=$("$root/scripts/build-mpg123-windows.sh" "$out")
 
 configure() {
     cmake -S "$root/cmake/windows" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_WINE_PREFIX="$out/wine" "${@:2}" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_WINE_PREFIX="$out/wine" \
+        -DMP3_MPG123_WINDOWS="$mpg123" "${@:2}" >/dev/null
 }
 
 # What the configuration should have produced but did not.

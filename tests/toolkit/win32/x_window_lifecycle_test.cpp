@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gui_resources.h"
 #include "toolkit/win32/x_window_probe.h"
 
 namespace {
@@ -170,8 +171,7 @@ TEST(XWindowCreate, AWindowTakenDownByItsOwnerIsForgotten) {
 }
 
 TEST(XWindowCreate, RepeatedCreateAndDestroyLeaveNothingBehind) {
-    const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const GuiResources before = CountGuiResources();
     std::vector<std::wstring> names;
     for (int cycle = 0; cycle < 100; ++cycle) {
         ProbeWindow probe;
@@ -180,9 +180,8 @@ TEST(XWindowCreate, RepeatedCreateAndDestroyLeaveNothingBehind) {
         names.push_back(probe.ClassName());
     }
     for (const std::wstring& name : names) EXPECT_FALSE(ClassExists(name));
-    // Wine answers 0 for both counts; on Windows they must not grow.
-    EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore);
-    EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+    // Wine answers 0 for both counts, so there the classes above are the check.
+    EXPECT_EQ(CountGuiResources(), before);
 }
 
 RECT PlaceOf(HWND window) {
