@@ -61,6 +61,12 @@ bool XButton::Create(ButtonHost& host, const ButtonSpec& spec) {
         TakeDown();
         return false;
     }
+    if (!spec.toolTip.empty()) {
+        SimpleToolTipSpec hint;
+        hint.target = window_;
+        hint.text = spec.toolTip;
+        toolTip_.AttachSimple(hint);
+    }
     host.Append(this);
     host_ = &host;
     return true;
@@ -80,6 +86,7 @@ void XButton::MakeImages(HWND hostWindow, const ButtonSpec& spec) {
 }
 
 void XButton::TakeDown() {
+    toolTip_.Detach();
     Detach();
     if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
     window_ = nullptr;

@@ -13,6 +13,7 @@
 #include "toolkit/win32/button_looks.h"
 #include "toolkit/win32/button_spec.h"
 #include "toolkit/win32/memory_bitmap.h"
+#include "toolkit/win32/x_tool_tip.h"
 #include "toolkit/win32/x_subclass_ctrl.h"
 
 class ButtonHost;
@@ -37,7 +38,8 @@ class XButton : public XSubClassCtrl {
     // Makes the window as a child of the host's window and joins the host's list. False, with
     // nothing made, when the host has no window or the platform refuses the control.
     bool Create(ButtonHost& host, const ButtonSpec& spec);
-    // Gives back the window, its images and pictures; the button can be created again.
+    // Gives back the tooltip, the window, its images and pictures; the button can be created
+    // again.
     void TakeDown();
 
     // Paints the look for state into context (the window's own when null); without force an
@@ -60,6 +62,7 @@ class XButton : public XSubClassCtrl {
     // What the last paint put on the screen, for those who check the picture.
     const MemoryBitmap& WorkImage() const { return work_; }
     const MemoryBitmap& BackgroundImage() const { return background_; }
+    const XToolTip& ToolTip() const { return toolTip_; }
 
   private:
     friend class ButtonHost;
@@ -89,6 +92,7 @@ class XButton : public XSubClassCtrl {
     MemoryBitmap background_;
     int32_t frameWidth_ = 0;
     int32_t frameHeight_ = 0;
+    XToolTip toolTip_;
     // Guards the pictures while one of them is painted.
     std::mutex lock_;
     ButtonLooks looks_;

@@ -286,3 +286,20 @@ TEST_F(ButtonHostTest, TheTimerTicksHeldButtonsAndRefreshesTheHover) {
     message_pump::PumpFor(300);
     EXPECT_EQ(window.host.TickCount(), cleared) << "Clear stops the timer";
 }
+
+TEST_F(ButtonHostTest, TheHintShowsWhileTheMouseRestsOnTheButton) {
+    ButtonSpec spec = ProbeSpec(10, 10);
+    spec.toolTip = u"What this button does";
+    ASSERT_TRUE(button.Create(window.host, spec));
+    auto shown = [&] { return button.ToolTip().ShownWindow() != nullptr; };
+    window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+    EXPECT_TRUE(message_pump::PumpUntil(shown, 10000));
+    window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    EXPECT_TRUE(message_pump::PumpUntil([&] { return !shown(); }, 10000));
+    // Taken down while its hint shows: the hint goes, and with it the manager thread.
+    window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+    ASSERT_TRUE(message_pump::PumpUntil(shown, 10000));
+    window.host.Clear();
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(message_pump::PumpUntil([] { return !XToolTip::ManagerRunning(); }, 10000));
+}

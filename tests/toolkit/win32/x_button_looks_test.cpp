@@ -245,6 +245,7 @@ TEST(XButtonLooks, HundredCreateAndClearCyclesLeakNoObjects) {
         spec.cornerSize = 6;
         spec.label = u"Go";
         spec.disabledLook = true;
+        spec.toolTip = u"hint";
         ASSERT_TRUE(plain.Create(host.host, spec));
         spec.x = 60;
         spec.menu = menu;
