@@ -1,10 +1,7 @@
 #include "toolkit/win32/button_spec.h"
 
+#include "resources/resource_ids.h"
 #include "toolkit/win32/screen_dpi.h"
-
-namespace {
-constexpr int32_t kHelpIcon = 118;
-}
 
 ButtonSpec HelpButtonSpec(int32_t x, int32_t y, HMODULE module) {
     const HelpButtonGeometry geometry = HelpButtonGeometryAt(ScreenDpi());
@@ -21,7 +18,7 @@ ButtonSpec HelpButtonSpec(int32_t x, int32_t y, HMODULE module) {
     spec.pressedColour = 0xBEBEBE;
     spec.focusColour = 0xD77800;
     spec.cornerSize = geometry.cornerSize;
-    spec.icon.resourceId = kHelpIcon;
+    spec.icon.resourceId = IDI_HELP;
     spec.icon.loadSize = geometry.iconLoadSize;
     spec.icon.scale = geometry.iconScale;
     return spec;

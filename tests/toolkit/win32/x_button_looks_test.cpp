@@ -9,6 +9,7 @@
 #include <string>
 
 #include "button_fixture.h"
+#include "support/screenshot.h"
 #include "toolkit/win32/brush_holder.h"
 #include "toolkit/win32/button_spec.h"
 #include "toolkit/win32/screen_dpi.h"
@@ -185,6 +186,60 @@ TEST(XButtonLooks, HelpButtonSpecIsTheFlatScaledHelpSquare) {
     EXPECT_EQ(spec.text, u"?");
     EXPECT_TRUE(spec.label.empty());
 }
+
+#ifdef MP3_PLUGIN_PATH
+// The plug-in's own help icon, read from the DLL as a resource file, in the panel's help button.
+TEST(XButtonLooks, HelpButtonShowsThePluginsIconOnEachFace) {
+    const std::wstring path(MP3_PLUGIN_PATH, MP3_PLUGIN_PATH + sizeof MP3_PLUGIN_PATH - 1);
+    HMODULE plugin = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(plugin, nullptr) << GetLastError();
+    HostWindow host;
+    const ButtonSpec spec = HelpButtonSpec(10, 10, plugin);
+    ProbeButton button;
+    ASSERT_TRUE(button.Create(host.host, spec));
+    const int side = spec.width;
+    const int iconSide = ReducedIconSize(spec.icon.loadSize, spec.icon.scale);
+    const int iconStart = (side - iconSide) / 2;
+    struct Look {
+        int32_t state;
+        uint32_t face;
+    } const looks[] = {{Normal, spec.backgroundColour}, {Hot, spec.hotColour},
+                       {Pressed, spec.pressedColour}};
+    // The three faces side by side, four times enlarged, for a person to look at.
+    constexpr int kZoom = 4;
+    png::Image sheet;
+    sheet.width = side * kZoom * 3;
+    sheet.height = side * kZoom;
+    sheet.pixels.resize(static_cast<size_t>(sheet.width) * sheet.height);
+    for (int index = 0; index < 3; ++index) {
+        const Look& look = looks[index];
+        button.Paint(nullptr, look.state, true);
+        int blue = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const uint32_t pixel = PixelOf(button, x, y);
+                const int red = pixel & 0xFF, green = (pixel >> 8) & 0xFF, b = (pixel >> 16) & 0xFF;
+                blue += b > red + 60 && b > green + 30 ? 1 : 0;
+                for (int dy = 0; dy < kZoom; ++dy) {
+                    for (int dx = 0; dx < kZoom; ++dx) {
+                        sheet.pixels[static_cast<size_t>(y * kZoom + dy) * sheet.width +
+                                     (index * side + x) * kZoom + dx] =
+                            (red << 16) | (green << 8) | b;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(blue, iconSide) << "the blue question mark on face " << index;
+        // Nothing of the icon outside its two-thirds square; the face shows around it.
+        EXPECT_EQ(PixelOf(button, iconStart - 2, side / 2), look.face) << index;
+        EXPECT_EQ(PixelOf(button, side / 2, iconStart - 2), look.face) << index;
+        EXPECT_EQ(PixelOf(button, 0, 0), spec.backgroundColour) << "a rounded corner on " << index;
+    }
+    EXPECT_FALSE(screenshot::Save(sheet, "help_button_faces").empty());
+    button.TakeDown();
+    FreeLibrary(plugin);
+}
+#endif
 
 TEST(XButtonLooks, BadInputMakesNothingAndDrawsNothing) {
     ButtonHost windowless;
