@@ -12,7 +12,9 @@
 #include "forms/win32/static_label.h"
 #include "forms/win32/track_bar_slider.h"
 #include "foundation/wide_string.h"
+#include "toolkit/win32/button_host.h"
 #include "toolkit/win32/memory_bitmap.h"
+#include "toolkit/win32/x_button.h"
 #include "toolkit/win32/x_drop_list.h"
 #include "toolkit/win32/x_track_bar.h"
 #include "toolkit/win32/x_window.h"
@@ -59,6 +61,13 @@ class frmEncoderSettings : public XWindow {
         frmEncoderSettings& form_;
     };
 
+    // The help button: opens the host's help page on this plug-in.
+    class _cmdHelp : public XButton {
+      public:
+        void OnClick(int32_t mouseButton) override;
+    };
+
+    void StartButtons();
     void LoadLogo();
     // Copies the logo to the client area's lower right corner.
     void PaintLogo();
@@ -68,6 +77,8 @@ class frmEncoderSettings : public XWindow {
     AdvancedRecord record_;
     int32_t x_ = 0;
     int32_t y_ = 0;
+    ButtonHost buttons_;
+    _cmdHelp cmdHelp_;
     MemoryBitmap logo_;
     _CmbEncoding cmbEncoding_{*this};
     _TrackBar trackBar_{*this};

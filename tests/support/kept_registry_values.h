@@ -17,13 +17,14 @@ inline const wchar_t* Wide(const std::u16string& text) {
 // did not exist is removed with all that was made below it.
 class KeptValues {
   public:
-    KeptValues(std::u16string parent, std::u16string key, std::vector<std::u16string> names)
-        : parent_(std::move(parent)), key_(std::move(key)) {
+    KeptValues(std::u16string parent, std::u16string key, std::vector<std::u16string> names,
+               HKEY root = HKEY_CURRENT_USER)
+        : root_(root), parent_(std::move(parent)), key_(std::move(key)) {
         HKEY existing = nullptr;
-        created_ = ::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Path()), 0, KEY_READ, &existing) !=
+        created_ = ::RegOpenKeyExW(root_, Wide(Path()), 0, KEY_READ, &existing) !=
                    ERROR_SUCCESS;
         if (!created_) ::RegCloseKey(existing);
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(Path()), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+        ::RegCreateKeyExW(root_, Wide(Path()), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                           &handle_, nullptr);
         for (auto& name : names) {
             Saved saved{std::move(name), 0, {}, false};
@@ -48,7 +49,7 @@ class KeptValues {
             }
         }
         ::RegCloseKey(handle_);
-        if (created_) ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide(Path()));
+        if (created_) ::RegDeleteTreeW(root_, Wide(Path()));
     }
     KeptValues(const KeptValues&) = delete;
     KeptValues& operator=(const KeptValues&) = delete;
@@ -74,6 +75,7 @@ class KeptValues {
         std::vector<BYTE> data;
         bool present;
     };
+    HKEY root_;
     std::u16string parent_, key_;
     bool created_ = false;
     HKEY handle_ = nullptr;

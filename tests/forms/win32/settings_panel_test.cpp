@@ -2,10 +2,13 @@
 // string in, what the controls show, the settings string out; and the calls a host can get wrong.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "forms/win32/panel_fixture.h"
 #include "support/gui_resources.h"
+#include "support/kept_registry_values.h"
 #include "support/screenshot.h"
 
 namespace {
@@ -225,6 +228,64 @@ TEST_F(SettingsPanel, TwoEncodersKeepTheirOwnPanels) {
     ASSERT_NE(open, nullptr);
     plugin_.Destroy(third);
     EXPECT_FALSE(IsWindow(open));
+}
+
+std::filesystem::path ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path();
+}
+
+// The help page is a document of the host's: whatever the system opens .html files with gets
+// it. Here that is a command of the test's own, which writes the name it was given. Wine's
+// ShellExecuteW finds associations only in HKEY_CLASSES_ROOT's machine part, not in the user's
+// Software\Classes as Windows does, so the test registers it there.
+TEST_F(SettingsPanel, TheHelpButtonOpensTheHostsHelpPageWithSpaceOrEnter) {
+    const std::filesystem::path page = ProgramFolder() / "Help" / "Zelq" / "mp3lame.html";
+    std::filesystem::create_directories(page.parent_path());
+    std::ofstream(page) << "<html>help</html>";
+    const std::filesystem::path marker = ProgramFolder() / "help_opened.txt";
+    kept_registry::KeptValues type(u"", u".html", {u""}, HKEY_CLASSES_ROOT);
+    kept_registry::KeptValues handler(u"", u"mp3lame.helptest", {}, HKEY_CLASSES_ROOT);
+    type.SetText(u"", u"mp3lame.helptest");
+    kept_registry::KeptValues command(u"mp3lame.helptest\\shell\\open\\", u"command", {u""},
+                                      HKEY_CLASSES_ROOT);
+    command.SetText(u"", u"cmd.exe /c echo %1> \"" + marker.u16string() + u"\"");
+
+    const HWND panel = Show(u"-V 2");
+    ASSERT_NE(panel, nullptr);
+    // The help button is the last control to take the focus: Tab from the slider reaches it.
+    const HWND slider = GetDlgItem(panel, IDC_MODE_SLIDER);
+    const HWND help = GetNextDlgTabItem(panel, slider, FALSE);
+    ASSERT_NE(help, nullptr);
+    wchar_t kind[16] = {};
+    GetClassNameW(help, kind, 16);
+    EXPECT_EQ(std::wstring(kind), L"Static");
+    EXPECT_EQ(panel_fixture::WindowText(help), u"?");
+    RECT place{};
+    GetWindowRect(help, &place);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&place), 2);
+    RECT units{284, 7, 0, 0};
+    MapDialogRect(panel, &units);
+    EXPECT_EQ(place.left, units.left);
+    EXPECT_EQ(place.right - place.left, place.bottom - place.top);
+
+    for (const WPARAM key : {WPARAM{VK_SPACE}, WPARAM{VK_RETURN}}) {
+        std::filesystem::remove(marker);
+        SetFocus(help);
+        SendMessageW(help, WM_KEYDOWN, key, 0);
+        SendMessageW(help, WM_KEYUP, key, 0);
+        EXPECT_TRUE(message_pump::PumpUntil([&] { return std::filesystem::exists(marker); }, 20000)) << key;
+        std::error_code ignored;
+        message_pump::PumpUntil([&] { return std::filesystem::file_size(marker, ignored) > 4; }, 5000);
+        std::ifstream opened(marker);
+        std::string named((std::istreambuf_iterator<char>(opened)), {});
+        EXPECT_NE(named.find("mp3lame.html"), std::string::npos) << named;
+        EXPECT_NE(named.find("Zelq"), std::string::npos) << named;
+    }
+    Remove();
+    std::filesystem::remove(marker);
+    std::filesystem::remove_all(ProgramFolder() / "Help");
 }
 
 TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
