@@ -288,6 +288,19 @@ TEST_F(SettingsPanel, TheHelpButtonOpensTheHostsHelpPageWithSpaceOrEnter) {
     std::filesystem::remove_all(ProgramFolder() / "Help");
 }
 
+// The library is loaded afresh for each test, so its first panel is the process's first. A timer
+// that exists can be killed, which is how the test sees its identifier.
+TEST_F(SettingsPanel, EachPanelTimesItsButtonsUnderTheNextIdentifierFrom7788) {
+    const HWND first = Show(u"");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(KillTimer(first, 7788));
+    const HWND second = Show(u"");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(KillTimer(second, 7788));
+    EXPECT_TRUE(KillTimer(second, 7789));
+    Remove();
+}
+
 TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
     RoundTrip(u"-b 320");  // what the system makes once for the first panel
     const GuiResources before = CountProcessGuiObjects();
