@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/dialog_template.h"
 #include "support/message_pump.h"
 #include "toolkit/win32/x_window_probe.h"
@@ -82,6 +84,118 @@ TEST(XWindowDispatch, DialogResultsGoToMsgResultExceptControlColours) {
     EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&header)), 55);
     EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_MSGRESULT), 55);
     EXPECT_TRUE(probe.calls.empty());
+}
+
+// Nested messages that a handler causes: each is one the table does not name, so each nested
+// dispatch ends with the flag clear.
+enum class Nesting { SendToItself, PumpPosted, ModalLoop };
+
+INT_PTR CALLBACK EndSoonProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        // The owner gets this (and WM_ENABLE) from inside the modal loop.
+        PostMessageW(reinterpret_cast<HWND>(lParam), WM_APP + 2, 0, 0);
+        SetTimer(dialog, 1, 10, nullptr);
+        return TRUE;
+    }
+    if (message == WM_TIMER) {
+        KillTimer(dialog, 1);
+        EndDialog(dialog, 7);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void Nest(Nesting nesting, HWND window) {
+    switch (nesting) {
+    case Nesting::SendToItself: SendMessageW(window, WM_APP + 1, 0, 0); break;
+    case Nesting::PumpPosted:
+        PostMessageW(window, WM_APP + 2, 0, 0);
+        InvalidateRect(window, nullptr, FALSE);
+        message_pump::Drain();
+        break;
+    case Nesting::ModalLoop: {
+        DialogTemplate modal(WS_POPUP | WS_CAPTION, 60, 30, L"nested modal");
+        EXPECT_EQ(DialogBoxIndirectParamW(GetModuleHandleW(nullptr), modal.Get(), window,
+                                          &EndSoonProc, reinterpret_cast<LPARAM>(window)),
+                  7);
+        EnableWindow(window, TRUE);
+        break;
+    }
+    }
+}
+
+TEST(XWindowDispatch, AClaimSurvivesTheNestedMessagesOfItsHandler) {
+    struct Case {
+        const char* name;
+        bool dialog;
+        UINT message;
+        const char* claimIn;  // the handler that claims and then nests
+    } cases[] = {
+        // Unclaimed, WM_CLOSE destroys a window and makes a dialog post IDCANCEL to itself.
+        {"window, OnClose", false, WM_CLOSE, "OnClose"},
+        {"window, OnRawMessage", false, WM_CLOSE, "OnRawMessage"},
+        {"dialog, OnClose", true, WM_CLOSE, "OnClose"},
+        {"dialog, OnRawMessage", true, WM_NOTIFY, "OnRawMessage"},
+    };
+    for (const Case& c : cases) {
+        for (Nesting nesting : {Nesting::SendToItself, Nesting::PumpPosted, Nesting::ModalLoop}) {
+            SCOPED_TRACE(std::string(c.name) + ", nesting " +
+                         std::to_string(static_cast<int>(nesting)));
+            ProbeWindow probe;
+            if (!c.dialog) CreateProbe(probe);
+            const HWND window = c.dialog ? CreateProbeDialog(probe) : probe.Window();
+            ASSERT_NE(window, nullptr);
+            const bool raw = std::string(c.claimIn) == "OnRawMessage";
+            if (raw) probe.claimed = {c.message};
+            probe.rawResult = 55;
+            probe.notifyResult = 1234;
+            probe.nestIn = c.claimIn;
+            probe.nested = [&] { Nest(nesting, window); };
+            probe.calls.clear();
+            NMHDR header{window, 1, 7};
+            const LRESULT result =
+                SendMessageW(window, c.message, 1, reinterpret_cast<LPARAM>(&header));
+            const LRESULT stored = GetWindowLongPtrW(window, DWLP_MSGRESULT);
+            // What DefDlgProcW posts for an unclaimed WM_CLOSE arrives now.
+            message_pump::Drain();
+            EXPECT_FALSE(probe.nested) << "the handler never ran";
+            if (!IsWindow(window)) {
+                ADD_FAILURE() << "the window was closed";
+                continue;
+            }
+            EXPECT_EQ(probe.Window(), window);
+            // A visible dialog also paints and moves its focus meanwhile; those calls are not
+            // what this is about.
+            const auto count = [&](const char* call) {
+                return std::count(probe.calls.begin(), probe.calls.end(), call);
+            };
+            EXPECT_EQ(count("OnCancel"), 0);
+            EXPECT_EQ(count("OnNotify"), 0);
+            EXPECT_EQ(count("OnClose"), raw ? 0 : 1);
+            if (raw) {
+                EXPECT_EQ(result, 55);
+                EXPECT_TRUE(!c.dialog || stored == 55) << stored;
+            }
+        }
+    }
+}
+
+TEST(XWindowDispatch, ADialogProcedureAnswersItsClaimAfterNestedMessages) {
+    ProbeWindow probe;
+    const HWND dialog = CreateProbeDialog(probe);
+    ASSERT_NE(dialog, nullptr);
+    // OnCommand leaves its message handled: TRUE, whatever its nested messages answered.
+    probe.nestIn = "OnCommand";
+    probe.nested = [&] { Nest(Nesting::SendToItself, dialog); };
+    EXPECT_EQ(XWindow::DialogProc(dialog, WM_COMMAND, MAKEWPARAM(500, 0), 0), TRUE);
+    EXPECT_FALSE(probe.nested);
+    // A nested message may also leave the flag set where the outer handler asked for the
+    // default: the outer answer stays FALSE.
+    probe.clearing = {"OnClose"};
+    probe.nestIn = "OnClose";
+    probe.nested = [&] { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(500, 0), 0); };
+    EXPECT_EQ(XWindow::DialogProc(dialog, WM_CLOSE, 0, 0), FALSE);
+    EXPECT_FALSE(probe.nested);
 }
 
 TEST(XWindowDispatch, RawMessageClaimsAMessageOfAWindow) {

@@ -3,6 +3,7 @@
 // handlers leave the handled flag as a test asks: the dispatcher under test is the real one.
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class ProbeWindow : public XWindow {
     LRESULT brush = 0;
     uint64_t timerValue = 0;
     bool destroyInTimer = false;
+    // Runs once inside the named handler ("OnRawMessage" for a claim), after it has claimed or
+    // cleared: the nested messages a handler sends or pumps.
+    std::string nestIn;
+    std::function<void()> nested;
 
     void OnClose() override { Note("OnClose"); }
     void OnCommand(uint32_t id, HWND, uint32_t code) override {
@@ -48,6 +53,7 @@ class ProbeWindow : public XWindow {
         messages.push_back(message);
         if (claimed.count(message) == 0) return 0;
         *handled = 1;
+        RunNested("OnRawMessage");
         return rawResult;
     }
     void OnOK() override { Note("OnOK"); }
@@ -63,7 +69,15 @@ class ProbeWindow : public XWindow {
   private:
     void Note(const std::string& call) {
         calls.push_back(call);
-        if (clearing.count(call.substr(0, call.find(' '))) != 0) ClearHandled();
+        const std::string name = call.substr(0, call.find(' '));
+        if (clearing.count(name) != 0) ClearHandled();
+        RunNested(name);
+    }
+    void RunNested(const std::string& name) {
+        if (name != nestIn || !nested) return;
+        const std::function<void()> once = std::move(nested);
+        nested = nullptr;
+        once();
     }
 };
 
