@@ -256,7 +256,18 @@ TEST(XWindowDispatch, EraseBackgroundAnswersOneWhenHandled) {
 }
 
 TEST(XWindowDispatch, TimersReachOnTimerOnlyForTheirOwnIdentifiers) {
-    // An identifier not in the list calls nothing and still counts as handled.
+    // An identifier not in the list calls nothing and still counts as handled. A window cannot
+    // show that: DefWindowProcW answers 0 for WM_TIMER too and has no other effect (Wine's does
+    // not call the TIMERPROC that lParam names either; DispatchMessageW does). A dialog
+    // procedure's answer is the flag itself, and FALSE would hand the message to DefDlgProcW.
+    {
+        ProbeWindow dialogProbe;
+        const HWND dialog = CreateProbeDialog(dialogProbe);
+        ASSERT_NE(dialog, nullptr);
+        dialogProbe.calls.clear();
+        EXPECT_EQ(XWindow::DialogProc(dialog, WM_TIMER, 41, 0), TRUE);
+        EXPECT_TRUE(dialogProbe.calls.empty());
+    }
     ProbeWindow probe;
     CreateProbe(probe);
     EXPECT_EQ(SendMessageW(probe.Window(), WM_TIMER, 41, 0), 0);
