@@ -26,9 +26,8 @@ class KeptValues {
             if (::RegQueryValueExW(handle_, Wide(saved.name), nullptr, &saved.type, nullptr,
                                    &bytes) == ERROR_SUCCESS) {
                 saved.data.resize(bytes);
-                saved.present = ::RegQueryValueExW(handle_, Wide(saved.name), nullptr,
-                                                   &saved.type, saved.data.data(),
-                                                   &bytes) == ERROR_SUCCESS;
+                saved.present = ::RegQueryValueExW(handle_, Wide(saved.name), nullptr, &saved.type,
+                                                   saved.data.data(), &bytes) == ERROR_SUCCESS;
             }
             saved_.push_back(std::move(saved));
         }

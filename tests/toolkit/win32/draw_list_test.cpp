@@ -199,12 +199,12 @@ TEST_F(DrawListTest, ACopyPaintsAsItsSourceDid) {
     // Items that share a sequence number, added against the paint order, over the first item's
     // default number 0; each covers part of the one below.
     DrawList list;
-    list.AddFill({{0, 0, 60, 40}, kRed});                  // 0
+    list.AddFill({{0, 0, 60, 40}, kRed});  // 0
     list.AddText(Text(u"MMMM", 0x000000), 4);
     list.AddBox({{5, 5, 45, 35}, kGreen, kBlue}, 4);
     list.AddFill({{2, 2, 50, 38}, kWhite}, 4);
     list.AddLine({kBlue, 0, 20, 60, 20, 3}, 4);
-    list.AddFill({{30, 0, 40, 40}, 0x00FFFF});            // 5: over all of them
+    list.AddFill({{30, 0, 40, 40}, 0x00FFFF});  // 5: over all of them
     DrawList copy;
     copy.CopyItems(list);
     list.Paint(canvas.Context(), 0, 0);
