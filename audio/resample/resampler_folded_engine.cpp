@@ -154,14 +154,16 @@ const double* clFoldedEngine::Step(std::size_t at) {
 // The two-stage form interpolates only from the first input frame on, so the long filter never
 // sees the short filter's response ahead of that frame: the C samples u(-C) .. u(-1) before it,
 // C being the short filter's centre. G's output includes them; their share is taken out here,
-// once, from the first positions of the stream.
+// once, from the first positions of the stream. The outputs of the start-up delay are discarded
+// unseen, so their share is never worked out: that is half of it.
 void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
     const std::int64_t p = factor_;
     const std::int64_t centre = static_cast<std::int64_t>(shortFilter_.size() - 1) / 2;
     const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
+    const std::int64_t skipped = std::min(delayFrames_, taps - 1);
     const std::size_t channels = static_cast<std::size_t>(channels_);
     std::vector<double> before(static_cast<std::size_t>(centre));
-    std::vector<double> share(static_cast<std::size_t>(taps - 1));
+    std::vector<double> share(static_cast<std::size_t>(taps - 1 - skipped));
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
@@ -176,18 +178,20 @@ void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
                 before[static_cast<std::size_t>(t + centre)] = sum;
             }
             // Step output m sits at stream position m + C. Its share sums over t from
-            // max(-C, m - taps + 1) up, added t by t across all m at once.
+            // max(-C, m - taps + 1) up, added t by t across all m at once; share[j] is output
+            // m = skipped + j.
             std::fill(share.begin(), share.end(), 0.0);
             for (std::int64_t t = -centre; t < 0; ++t) {
-                const std::size_t outputs = static_cast<std::size_t>(std::min(taps - 1, t + taps));
-                vector_kernels::AddScaled(share.data(),
-                                          longFilter_.data() + static_cast<std::size_t>(-t),
-                                          before[static_cast<std::size_t>(t + centre)], outputs);
+                const std::int64_t outputs = std::min(taps - 1, t + taps) - skipped;
+                if (outputs <= 0) continue;
+                vector_kernels::AddScaled(
+                    share.data(), longFilter_.data() + static_cast<std::size_t>(skipped - t),
+                    before[static_cast<std::size_t>(t + centre)], static_cast<std::size_t>(outputs));
             }
             double* stream = lane.stream.data() + k;
             const std::size_t width = static_cast<std::size_t>(lane.width);
-            for (std::size_t m = 0; m < share.size(); ++m)
-                stream[(m + static_cast<std::size_t>(centre)) * width] -= share[m];
+            const std::size_t first = static_cast<std::size_t>(skipped + centre);
+            for (std::size_t j = 0; j < share.size(); ++j) stream[(first + j) * width] -= share[j];
         }
     }
 }
