@@ -7,17 +7,6 @@
 
 namespace {
 
-// The full convolution of two filters, a row of the long one's products at a time: done one
-// product at a time, it was a good part of a whole-factor setup. Each sum takes its products in
-// the same order, so the values are the same.
-std::vector<double> Convolution(const std::vector<double>& shorter,
-                                const std::vector<double>& longer) {
-    std::vector<double> out(shorter.size() + longer.size() - 1, 0.0);
-    for (std::size_t k = 0; k < shorter.size(); ++k)
-        vector_kernels::AddScaled(out.data() + k, longer.data(), shorter[k], longer.size());
-    return out;
-}
-
 // A step needs the frames of its span and the short filter's taps beyond what the history
 // holds, and the history never holds fewer than the taps less one.
 std::size_t MostFramesPerStep(const ResamplerDesign& design, std::int32_t inputRate,
@@ -44,7 +33,7 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
         shortFilter_[k] =
             table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
     }
-    const std::vector<double> taps = Convolution(shortFilter_, longFilter_);
+    const std::vector<double> taps = ConvolveFilters(shortFilter_, longFilter_);
     foldedLength_ = taps.size();
     framesPerStep_ = MostFramesPerStep(design, inputRate, outputRate);
     const auto inputs = [this](int steps) { return BatchInputs(steps); };

@@ -218,6 +218,38 @@ TEST_F(KernelSets, Decimation) {
     }
 }
 
+// The filters themselves come out the same bit for bit on either set, and the same as the plain
+// loops: the convolution of two filters row by row as a reference, the design's Kaiser windows
+// through its filters (a fused product and sum, or a term taken out of turn, moves last bits).
+TEST_F(KernelSets, FilterDesignIsTheSameBitForBit) {
+    const auto rows = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> out(a.size() + b.size() - 1, 0.0);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            for (std::size_t j = 0; j < b.size(); ++j) out[k + j] += a[k] * b[j];
+        }
+        return out;
+    };
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {1, 1}, {1, 40}, {3, 17}, {16, 16}, {20, 17}, {29, 100}, {47, 16383}};
+    for (const auto& [shorter, longer] : sizes) {
+        const std::vector<double> a = Random(shorter, 51), b = Random(longer, 52);
+        const std::vector<double> expected = rows(a, b);
+        for (const KernelSet set : {KernelSet::kBaseline, KernelSet::kAvx2}) {
+            ASSERT_TRUE(ForceKernels(set));
+            EXPECT_EQ(ConvolveFilters(a, b), expected)
+                << shorter << " x " << longer << " on " << ResamplerKernels().name;
+        }
+    }
+    for (const Pair& pair : {Pair{44100, 48000}, Pair{8000, 16000}, Pair{96000, 44100}}) {
+        ASSERT_TRUE(ForceKernels(KernelSet::kBaseline));
+        const ResamplerDesign baseline = StereoDesign(pair);
+        ASSERT_TRUE(ForceKernels(KernelSet::kAvx2));
+        const ResamplerDesign avx2 = StereoDesign(pair);
+        EXPECT_EQ(baseline.fftFilter, avx2.fftFilter) << pair.Name();
+        EXPECT_EQ(baseline.polyphase.coefficients, avx2.polyphase.coefficients) << pair.Name();
+    }
+}
+
 // Whole conversions of each engine (up, down, and up by a whole factor), on either set.
 TEST_F(KernelSets, Conversions) {
     const std::pair<int, int> pairs[] = {
