@@ -271,8 +271,9 @@ TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
 // filter runs over those samples alone. A whole-factor ratio applies both filters as one, which
 // must give the same start, and the same where the long filter's reach ends.
 TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
-    const Pair pairs[] = {
-        {8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000}, {32000, 44100}};
+    // 11025 -> 192000: a short filter of one tap per phase.
+    const Pair pairs[] = {{8000, 16000},  {22050, 44100}, {8000, 48000},
+                          {44100, 48000}, {32000, 44100}, {11025, 192000}};
     for (const Pair& pair : pairs) {
         const clWaveFormat format = MakeFormat(kWaveTagFloat, 1, pair.fin, 64);
         clResampler resampler;
