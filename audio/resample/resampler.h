@@ -29,7 +29,7 @@
 // The shell of the converter: the input queue, the plan of each batch of steps, the emission
 // and the trim to the exact length. The filtering is one of four engines, which own their
 // state: up-sampling, up-sampling by a whole factor (both filters folded into one),
-// down-sampling, and down-sampling by a whole factor of 2 or 3 (only the kept outputs filtered).
+// down-sampling, and down-sampling by a whole factor (only the kept outputs filtered).
 class clResampler {
   public:
     // Rates the converter takes, either side. Beyond them its filters and the output of a single

@@ -110,7 +110,7 @@ void clUpEngine::InterpolateStep(const ResamplerDesign& design, const StepPlan& 
         ((cursor_.readPosition - 1) * inputRate_ + design.rate1) / design.rate1;
     const int startPhase = phase_;
     const std::size_t o = factor_;
-    std::array<double*, 3> streams{};  // O is at most 3
+    std::array<double*, clPairFft::Products::kMost> streams{};  // one per phase stream
     for (Lane& lane : lanes_) {
         for (std::size_t q = 0; q < o; ++q) {
             streams[q] = lane.work.data() + 2 * q * lane.plane +

@@ -3,8 +3,8 @@
 bool clWholeDownEngine::Takes(const ResamplerDesign& design, std::int32_t inputRate,
                               std::int32_t outputRate) {
     if (design.up || design.oversampling != 1 || inputRate % outputRate != 0) return false;
-    const std::int32_t factor = inputRate / outputRate;
-    return factor == 2 || factor == 3;
+    // Beyond the most phase streams the split engine sums, every position is filtered.
+    return inputRate / outputRate <= static_cast<std::int32_t>(clPairFft::Products::kMost);
 }
 
 // As up-sampling's design reads it: the long filter at R2 = D x Fout = Fin keeps every D-th of

@@ -1,7 +1,7 @@
 #pragma once
 
-// Down-sampling by a whole factor of 2 or 3 (Fin = D x Fout, so O = 1 and the decimation stage
-// is trivial: it keeps every D-th output of the long filter). Filtering every input position and
+// Down-sampling by a whole factor (Fin = D x Fout, so O = 1 and the decimation stage is trivial:
+// it keeps every D-th output of the long filter), D up to the split engine's most phase streams. Filtering every input position and
 // then dropping all but one in D wastes most of the transforms; instead the long filter runs as
 // up-sampling's engine runs it, at 1 / D of its rate over the input's D phase streams, and only
 // the kept outputs are ever computed. The engine's interpolation stage is the identity here: the

@@ -317,10 +317,11 @@ TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
 
 // Down-sampling by a whole factor D keeps every D-th output of the long filter alone, centred on
 // input frame k D: at the start, where the start-up delay ends, in the middle and at the very end
-// (where the filter reaches into the flushing silence), in stereo, for the factors that filter
-// only the kept outputs (2 and 3) and one that filters every position (4).
+// (where the filter reaches into the flushing silence), in stereo, for factors that filter only
+// the kept outputs (2 to 24) and one beyond them that filters every position (48).
 TEST(ResamplerStream, WholeFactorDownSamplingIsEveryDthOutputOfTheLongFilter) {
-    const Pair pairs[] = {{16000, 8000}, {96000, 32000}, {44100, 22050}, {32000, 8000}};
+    const Pair pairs[] = {{16000, 8000},  {96000, 32000}, {44100, 22050},
+                          {32000, 8000},  {192000, 8000}, {48000, 1000}};
     for (const Pair& pair : pairs) {
         const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, pair.fin, 64);
         clResampler resampler;
