@@ -7,12 +7,16 @@
 
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
+    Prepare(design, UnscaledLongFilter(design), channels, inputRate, outputRate);
+}
+
+void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double>& taps,
+                         int channels, std::int32_t inputRate, std::int32_t outputRate) {
     rule_ = clStepRule(design, inputRate, outputRate);
     channels_ = channels;
     inputRate_ = inputRate;
     half_ = static_cast<std::size_t>(design.fftSize) / 2;
     factor_ = static_cast<std::size_t>(design.oversampling);
-    const std::vector<double> taps = UnscaledLongFilter(design);
     const auto length = [this](int steps) { return static_cast<std::size_t>(steps) * half_; };
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;

@@ -23,7 +23,6 @@ void clWholeDownEngine::Prepare(const ResamplerDesign& design, int channels,
     keptOutputs_.fftLength = design.fftLength;
     keptOutputs_.fftSize = design.fftSize;
     keptOutputs_.fftCutoff = design.fftCutoff;
-    keptOutputs_.fftFilter = design.fftFilter;
     PolyphaseTable& identity = keptOutputs_.polyphase;
     identity.phases = 1;
     identity.taps = 1;
@@ -31,7 +30,9 @@ void clWholeDownEngine::Prepare(const ResamplerDesign& design, int channels,
     Double(identity);
     identity.order.assign(static_cast<std::size_t>(factor), 0);
     identity.step.assign(static_cast<std::size_t>(factor), channels);
-    clUpEngine::Prepare(keptOutputs_, channels, inputRate, outputRate);
+    // The long filter is read from the design itself: a copy of its N values would be the
+    // largest allocation of the set-up.
+    clUpEngine::Prepare(keptOutputs_, UnscaledLongFilter(design), channels, inputRate, outputRate);
 }
 
 void clWholeDownEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,

@@ -27,5 +27,7 @@ class clWholeDownEngine : public clUpEngine {
                const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit);
 
   private:
-    ResamplerDesign keptOutputs_;  // the long filter of the design, with O = D and no short filter
+    // The design as up-sampling's engine reads it, O = D and no short filter; its long filter
+    // stays in the converter's design.
+    ResamplerDesign keptOutputs_;
 };
