@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/resample/vector_kernels.h"
-
 namespace {
 
 // A step needs the frames of its span and the short filter's taps beyond what the history
@@ -151,8 +149,10 @@ void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
     const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
     const std::int64_t skipped = std::min(delayFrames_, taps - 1);
     const std::size_t channels = static_cast<std::size_t>(channels_);
+    if (centre == 0) return;
+    // The long filter from tap skipped + 1 on: what reaches the outputs from `skipped` on.
+    const std::vector<double> reach(longFilter_.begin() + skipped + 1, longFilter_.end());
     std::vector<double> before(static_cast<std::size_t>(centre));
-    std::vector<double> share(static_cast<std::size_t>(taps - 1 - skipped));
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
@@ -166,21 +166,17 @@ void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
                 }
                 before[static_cast<std::size_t>(t + centre)] = sum;
             }
-            // Step output m sits at stream position m + C. Its share sums over t from
-            // max(-C, m - taps + 1) up, added t by t across all m at once; share[j] is output
-            // m = skipped + j.
-            std::fill(share.begin(), share.end(), 0.0);
-            for (std::int64_t t = -centre; t < 0; ++t) {
-                const std::int64_t outputs = std::min(taps - 1, t + taps) - skipped;
-                if (outputs <= 0) continue;
-                vector_kernels::AddScaled(
-                    share.data(), longFilter_.data() + static_cast<std::size_t>(skipped - t),
-                    before[static_cast<std::size_t>(t + centre)], static_cast<std::size_t>(outputs));
-            }
+            // Step output m sits at stream position m + C. Its share is the sum over t from
+            // max(-C, m - taps + 1) up of u(t) x long[m - t]: for m = skipped + j, entry
+            // j + C - 1 of the convolution of `before` with `reach`.
+            const std::vector<double> share = ConvolveFilters(before, reach);
             double* stream = lane.stream.data() + k;
             const std::size_t width = static_cast<std::size_t>(lane.width);
             const std::size_t first = static_cast<std::size_t>(skipped + centre);
-            for (std::size_t j = 0; j < share.size(); ++j) stream[(first + j) * width] -= share[j];
+            const std::size_t outputs = static_cast<std::size_t>(taps - 1 - skipped);
+            const std::size_t offset = static_cast<std::size_t>(centre - 1);
+            for (std::size_t j = 0; j < outputs; ++j)
+                stream[(first + j) * width] -= share[j + offset];
         }
     }
 }
