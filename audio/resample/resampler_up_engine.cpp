@@ -7,11 +7,13 @@
 
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
-    Prepare(design, UnscaledLongFilter(design), channels, inputRate, outputRate);
+    Prepare(design, UnscaledLongFilter(design), kResamplerMostBatchPoints, channels, inputRate,
+            outputRate);
 }
 
 void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double>& taps,
-                         int channels, std::int32_t inputRate, std::int32_t outputRate) {
+                         std::size_t mostPoints, int channels, std::int32_t inputRate,
+                         std::int32_t outputRate) {
     rule_ = clStepRule(design, inputRate, outputRate);
     channels_ = channels;
     inputRate_ = inputRate;
@@ -20,7 +22,8 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double
     const auto length = [this](int steps) { return static_cast<std::size_t>(steps) * half_; };
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
-    batchSteps_ = ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length);
+    batchSteps_ =
+        ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length, mostPoints);
     convolver_.Prepare(taps, design.oversampling, BatchInputs(batchSteps_), length(batchSteps_),
                        kUse);
     const std::size_t o = factor_;

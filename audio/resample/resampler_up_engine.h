@@ -26,9 +26,11 @@ class clUpEngine : public clStepEngine {
 
   protected:
     // As Prepare, with the long filter from index 0 without the real transform's 2 / N given
-    // apart from the design, whose own fftFilter goes unread.
+    // apart from the design, whose own fftFilter goes unread, and batches on transforms of at
+    // most `mostPoints`.
     void Prepare(const ResamplerDesign& design, const std::vector<double>& longFilter,
-                 int channels, std::int32_t inputRate, std::int32_t outputRate);
+                 std::size_t mostPoints, int channels, std::int32_t inputRate,
+                 std::int32_t outputRate);
 
   private:
     struct Lane : LaneChannels {

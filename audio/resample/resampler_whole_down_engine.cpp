@@ -31,8 +31,12 @@ void clWholeDownEngine::Prepare(const ResamplerDesign& design, int channels,
     identity.order.assign(static_cast<std::size_t>(factor), 0);
     identity.step.assign(static_cast<std::size_t>(factor), channels);
     // The long filter is read from the design itself: a copy of its N values would be the
-    // largest allocation of the set-up.
-    clUpEngine::Prepare(keptOutputs_, UnscaledLongFilter(design), channels, inputRate, outputRate);
+    // largest allocation of the set-up. Batches stay at 32768 points: beyond them, the D spectra
+    // and streams of a larger transform double the set-up and the stream's last, partial batch,
+    // which a short file pays in full, for a few per cent on long files.
+    constexpr std::size_t kMostPoints = 32768;
+    clUpEngine::Prepare(keptOutputs_, UnscaledLongFilter(design), kMostPoints, channels,
+                        inputRate, outputRate);
 }
 
 void clWholeDownEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,
