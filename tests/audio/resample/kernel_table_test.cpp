@@ -164,9 +164,11 @@ ResamplerDesign StereoDesign(const Pair& pair) {
     return design;
 }
 
-// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two.
+// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two, and one
+// of a single tap per phase (11025 -> 192000).
 TEST_F(KernelSets, Interpolation) {
-    for (const Pair& pair : {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000}}) {
+    for (const Pair& pair :
+         {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000}, Pair{11025, 192000}}) {
         const ResamplerDesign design = StereoDesign(pair);
         const PolyphaseTable& table = design.polyphase;
         const int count = 3 * static_cast<int>(table.order.size()) + 7;
@@ -250,10 +252,10 @@ TEST_F(KernelSets, FilterDesignIsTheSameBitForBit) {
     }
 }
 
-// Whole conversions of each engine (up, down, and up by a whole factor), on either set.
+// Whole conversions of each engine (up, down, and up and down by a whole factor), on either set.
 TEST_F(KernelSets, Conversions) {
-    const std::pair<int, int> pairs[] = {
-        {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+    const std::pair<int, int> pairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100},
+                                         {96000, 44100}, {44100, 32000}, {96000, 24000}};
     const std::vector<double> signal = Random(2 * 30000, 41);
     for (const auto& [fin, fout] : pairs) {
         ExpectSameOnBothSets([&] { return resampler_test::ConvertDoubles(fin, fout, 2, signal); },
