@@ -164,11 +164,11 @@ ResamplerDesign StereoDesign(const Pair& pair) {
     return design;
 }
 
-// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two, and one
-// of a single tap per phase (11025 -> 192000).
+// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two, and
+// those of one and two taps per phase (11025 -> 192000, 16000 -> 176400).
 TEST_F(KernelSets, Interpolation) {
-    for (const Pair& pair :
-         {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000}, Pair{11025, 192000}}) {
+    for (const Pair& pair : {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000},
+                             Pair{11025, 192000}, Pair{16000, 176400}}) {
         const ResamplerDesign design = StereoDesign(pair);
         const PolyphaseTable& table = design.polyphase;
         const int count = 3 * static_cast<int>(table.order.size()) + 7;
