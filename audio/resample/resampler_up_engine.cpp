@@ -4,6 +4,7 @@
 #include <array>
 
 #include "audio/resample/resampler_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
@@ -81,9 +82,9 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
                                    static_cast<std::size_t>(streamOffset), lane.width == 2,
                                    lane.Kept(0), lane.Kept(1));
         for (int k = 0; k < lane.width; ++k) {
-            double* kept = lane.Kept(k);
             const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
-            for (std::size_t j = 0; j < lane.carryPlane; ++j) kept[j] += carry[j];
+            // Two at a time; a product by 1.0 is exact, so the sums are those of a plain loop.
+            vector_kernels::AddScaled(lane.Kept(k), carry, 1.0, lane.carryPlane);
         }
     }
     std::size_t kept = 0;
@@ -97,10 +98,11 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
     const std::size_t points = convolver_.Points();
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
-            const double* from = lane.Kept(k);
+            const double* from = lane.Kept(k) + kept;
             double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
-            for (std::size_t j = 0; j < lane.carryPlane; ++j)
-                carry[j] = kept + j < points ? from[kept + j] : 0.0;
+            const std::size_t inside = std::min(lane.carryPlane, points > kept ? points - kept : 0);
+            std::copy(from, from + inside, carry);
+            std::fill(carry + inside, carry + lane.carryPlane, 0.0);
         }
     }
 }
