@@ -33,7 +33,7 @@ file(GLOB toolkit_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/toolkit/*.cpp
 add_library(mp3_toolkit STATIC ${toolkit_sources})
 target_include_directories(mp3_toolkit PUBLIC ${MP3_SOURCE_DIR})
 target_link_libraries(mp3_toolkit PUBLIC mp3_foundation user32 gdi32 msimg32 ole32 oleaut32 uuid
-  comctl32)
+  comctl32 windowscodecs)
 
 mp3_windows_library(mp3_audio audio mp3_foundation)
 mp3_windows_library(mp3_resample audio/resample mp3_audio)

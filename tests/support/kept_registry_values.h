@@ -1,17 +1,13 @@
 #pragma once
-// Registry values that a test changes for every program of the Wine prefix, put back when it ends.
-#include <gtest/gtest.h>
+// Values of one registry key changed by a test and put back when it ends, of the user's registry
+// unless another root is given. Such keys are read by every program of the Wine prefix, so the
+// tests that use this hold the desktop lock.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
-#include <utility>
 #include <vector>
-
-namespace kept_registry {
-
-inline const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 // The values of one key as they were, put back (or removed again) when the test ends; a key that
 // did not exist is removed with all that was made below it.
@@ -32,9 +28,8 @@ class KeptValues {
             if (::RegQueryValueExW(handle_, Wide(saved.name), nullptr, &saved.type, nullptr,
                                    &bytes) == ERROR_SUCCESS) {
                 saved.data.resize(bytes);
-                saved.present = ::RegQueryValueExW(handle_, Wide(saved.name), nullptr,
-                                                   &saved.type, saved.data.data(),
-                                                   &bytes) == ERROR_SUCCESS;
+                saved.present = ::RegQueryValueExW(handle_, Wide(saved.name), nullptr, &saved.type,
+                                                   saved.data.data(), &bytes) == ERROR_SUCCESS;
             }
             saved_.push_back(std::move(saved));
         }
@@ -69,6 +64,9 @@ class KeptValues {
     std::u16string Path() const { return parent_ + key_; }
 
   private:
+    static const wchar_t* Wide(const std::u16string& text) {
+        return reinterpret_cast<const wchar_t*>(text.c_str());
+    }
     struct Saved {
         std::u16string name;
         DWORD type;
@@ -82,7 +80,8 @@ class KeptValues {
     std::vector<Saved> saved_;
 };
 
-// The user's number format (HKCU\Control Panel\International) as a test changes it.
+// The user's number format (HKCU\Control Panel\International), all of whose values a test may
+// change.
 inline const std::vector<std::u16string> kNumberValues = {u"iNegNumber",   u"sGrouping",
                                                           u"sNegativeSign", u"sPositiveSign",
                                                           u"sThousand",    u"sDecimal"};
@@ -90,5 +89,3 @@ inline const std::vector<std::u16string> kNumberValues = {u"iNegNumber",   u"sGr
 inline KeptValues KeepInternational() {
     return KeptValues(u"Control Panel\\", u"International", kNumberValues);
 }
-
-}  // namespace kept_registry

@@ -174,10 +174,10 @@ TEST_F(AdvancedDialog, TheControlsShowTheRecordItOpensWith) {
 
 // Each language's number format is read once per loaded library, so each row loads the DLL anew.
 TEST(AdvancedDialogRates, TheFrequencyListFollowsTheUsersNumberFormatAndTheHostsValues) {
-    kept_registry::KeptValues host(u"Software\\", u"Tharsley", {});
-    kept_registry::KeptValues korvel(u"Software\\Tharsley\\Aurvanta\\", u"Korvel",
+    KeptValues host(u"Software\\", u"Tharsley", {});
+    KeptValues korvel(u"Software\\Tharsley\\Aurvanta\\", u"Korvel",
                                      {u"UnitsFreq", u"ZelqNoCDDvdDatHelper"});
-    kept_registry::KeptValues international = kept_registry::KeepInternational();
+    KeptValues international = KeepInternational();
     struct Case {
         const char* name;
         const char16_t* thousand;

@@ -18,10 +18,6 @@ std::u16string Text(const WideString& s) {
     return std::u16string(s.View());
 }
 
-using kept_registry::KeepInternational;
-using kept_registry::KeptValues;
-using kept_registry::kNumberValues;
-
 struct NumberCase {
     const char* name;
     std::vector<std::pair<std::u16string, std::u16string>> values;

@@ -245,10 +245,10 @@ TEST_F(SettingsPanel, TheHelpButtonOpensTheHostsHelpPageWithSpaceOrEnter) {
     std::filesystem::create_directories(page.parent_path());
     std::ofstream(page) << "<html>help</html>";
     const std::filesystem::path marker = ProgramFolder() / "help_opened.txt";
-    kept_registry::KeptValues type(u"", u".html", {u""}, HKEY_CLASSES_ROOT);
-    kept_registry::KeptValues handler(u"", u"mp3lame.helptest", {}, HKEY_CLASSES_ROOT);
+    KeptValues type(u"", u".html", {u""}, HKEY_CLASSES_ROOT);
+    KeptValues handler(u"", u"mp3lame.helptest", {}, HKEY_CLASSES_ROOT);
     type.SetText(u"", u"mp3lame.helptest");
-    kept_registry::KeptValues command(u"mp3lame.helptest\\shell\\open\\", u"command", {u""},
+    KeptValues command(u"mp3lame.helptest\\shell\\open\\", u"command", {u""},
                                       HKEY_CLASSES_ROOT);
     command.SetText(u"", u"cmd.exe /c echo %1> \"" + marker.u16string() + u"\"");
 
