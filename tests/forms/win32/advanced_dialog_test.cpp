@@ -111,6 +111,34 @@ TEST_F(AdvancedDialog, ChangesShowInThePreviewAndOkOrClosingKeepsThem) {
     }
 }
 
+// The order in which Tab moves the focus, from the first control round to it again.
+std::vector<int> TabOrder(HWND dialog) {
+    std::vector<int> order;
+    const HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    for (HWND at = first; at != nullptr && order.size() < 20;) {
+        order.push_back(GetDlgCtrlID(at));
+        at = GetNextDlgTabItem(dialog, at, FALSE);
+        if (at == first) break;
+    }
+    return order;
+}
+
+TEST_F(AdvancedDialog, TabMovesThroughThePanelsAndTheDialogsControlsInTheirOrder) {
+    const HWND panel = Show(u"");
+    ASSERT_NE(panel, nullptr);
+    const HWND help = GetNextDlgTabItem(panel, GetDlgItem(panel, IDC_MODE_SLIDER), FALSE);
+    EXPECT_EQ(TabOrder(panel), (std::vector<int>{IDC_ENCODING_MODE, IDC_ADVANCED, IDC_MODE_SLIDER,
+                                                 GetDlgCtrlID(help)}));
+    EXPECT_NE(help, GetDlgItem(panel, IDC_ENCODING_MODE));
+    std::vector<int> order;
+    ASSERT_TRUE(RunAdvanced(panel, [&](HWND dialog) {
+        order = TabOrder(dialog);
+        Notify(dialog, IDCANCEL, BN_CLICKED);
+    }));
+    EXPECT_EQ(order, (std::vector<int>{IDC_FREQUENCY, IDC_CHANNELS, IDC_QUALITY, IDC_COPYRIGHT, IDC_ORIGINAL,
+                                       IDC_CRC, IDC_FORCE_ISO, IDC_EXTRA_OPTIONS, IDOK, IDCANCEL}));
+}
+
 TEST_F(AdvancedDialog, MonoAddsNothingToThePreviewOfAStereoSource) {
     const HWND panel = Show(u"-V 3");
     ASSERT_NE(panel, nullptr);

@@ -110,7 +110,7 @@ TEST_F(PanelPixels, TheOpenModeListHighlightsTheChosenModeInRoundedLightBlue) {
     message_pump::PumpFor(100);
     ASSERT_GT(list.width, 0);
     // Client coordinates of the list are one border in from its window.
-    RECT frame{}, client{};
+    RECT frame{};
     GetWindowRect(info.hwndList, &frame);
     POINT origin{0, 0};
     ClientToScreen(info.hwndList, &origin);
@@ -123,7 +123,6 @@ TEST_F(PanelPixels, TheOpenModeListHighlightsTheChosenModeInRoundedLightBlue) {
     EXPECT_GT(Count(list, entry, Dark, 0), 20);
     const RECT next{entry.left, entry.bottom, entry.right, entry.bottom + (entry.bottom - entry.top)};
     EXPECT_EQ(Count(list, next, Is, kHighlight), 0);
-    (void)client;
 }
 
 TEST_F(PanelPixels, TheAdvancedDialogShowsItsIconsAndACheckBoxTooltip) {
