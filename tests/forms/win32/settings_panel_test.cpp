@@ -162,6 +162,8 @@ TEST_F(SettingsPanel, BadSettingsStringsStillGiveAStringThatReadsBackTheSame) {
         EXPECT_EQ(RoundTrip(written.c_str()), written);
         EXPECT_LE(written.size(), 2000u);
     }
+    // No string at all reads as an empty one.
+    EXPECT_EQ(RoundTrip(nullptr), u"-V 4");
 }
 
 TEST_F(SettingsPanel, ExtraOptionsKeepTheirFirst999Characters) {
