@@ -264,10 +264,10 @@ TEST_F(AdvancedDialog, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
         });
     };
     ASSERT_TRUE(cycle(0));  // what the system makes once for the first dialog
+    message_pump::PumpFor(300);
     const GuiResources before = CountProcessGuiObjects();
     for (int i = 1; i <= 100; ++i) ASSERT_TRUE(cycle(i));
-    message_pump::PumpFor(200);
-    const GuiResources after = CountProcessGuiObjects();
+    const GuiResources after = panel_fixture::SettledGuiObjects(before);
     EXPECT_EQ(after.gdi, before.gdi);
     EXPECT_EQ(after.user, before.user);
     std::printf("GDI objects %lu -> %lu, user objects %lu -> %lu after 100 dialogs\n", before.gdi, after.gdi,

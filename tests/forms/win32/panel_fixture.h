@@ -12,6 +12,7 @@
 #include <string>
 
 #include "resources/resource_ids.h"
+#include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/plugin_library.h"
 
@@ -107,6 +108,15 @@ inline bool RunAdvanced(HWND panel, const std::function<void(HWND dialog)>& driv
     KillTimer(nullptr, timer);
     current = nullptr;
     return run.seen;
+}
+
+// The process's object counts once the threads that end with a panel or a dialog (the tooltips'
+// manager) have given back what they held: counted again, pumping, until they come back to
+// expected or the bound passes.
+inline GuiResources SettledGuiObjects(const GuiResources& expected) {
+    GuiResources now = CountProcessGuiObjects();
+    message_pump::PumpUntil([&] { return (now = CountProcessGuiObjects()) == expected; }, 5000);
+    return now;
 }
 
 class PanelHost : public testing::Test {

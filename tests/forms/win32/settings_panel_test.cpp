@@ -305,6 +305,7 @@ TEST_F(SettingsPanel, EachPanelTimesItsButtonsUnderTheNextIdentifierFrom7788) {
 
 TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
     RoundTrip(u"-b 320");  // what the system makes once for the first panel
+    message_pump::PumpFor(300);
     const GuiResources before = CountProcessGuiObjects();
     for (int i = 0; i < 100; ++i) {
         ASSERT_NE(Show(i % 2 == 0 ? u"-b 320 --abr" : u"-V 3"), nullptr);
@@ -314,7 +315,7 @@ TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
         Remove(i % 5 == 0 ? -123 : 0);
         Remove();
     }
-    const GuiResources after = CountProcessGuiObjects();
+    const GuiResources after = panel_fixture::SettledGuiObjects(before);
     EXPECT_EQ(after.gdi, before.gdi);
     EXPECT_EQ(after.user, before.user);
     RecordProperty("gdi_objects", std::to_string(before.gdi) + " -> " + std::to_string(after.gdi));
