@@ -260,6 +260,52 @@ TEST_F(XToolTipTest, DetachFromItsOwnWindowProcedure) {
     EXPECT_TRUE(XToolTip::ManagerRunning());
 }
 
+uint64_t clickedValue = 0;
+void RememberClick(uint64_t userValue) { clickedValue = userValue; }
+
+TEST_F(XToolTipTest, ClickableItemsCallBackOrTakeTheTooltipDown) {
+    const HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));  // IDI_INFORMATION
+    struct Case {
+        const char* name;
+        ToolTipClickable::Kind kind;
+        bool withCallback;
+        bool pressFirst;
+        uint64_t expectedValue;
+        bool takenDown;
+    } cases[] = {
+        {"icon button pressed and released", ToolTipClickable::Kind::IconButton, true, true, 5, false},
+        // Released without a press on it: not a click.
+        {"icon button only released", ToolTipClickable::Kind::IconButton, true, false, 0, false},
+        {"text without a callback", ToolTipClickable::Kind::Text, false, true, 0, true},
+        {"text with a callback", ToolTipClickable::Kind::Text, true, false, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolTipClickable item;
+        item.kind = c.kind;
+        item.x = 3;
+        item.y = 3;
+        item.text = u"More";
+        item.normal = icon;
+        item.callback = c.withCallback ? &RememberClick : nullptr;
+        item.userValue = 5;
+        ToolTipSpec spec;
+        spec.forced = {500, 400};
+        spec.clickables.push_back(item);
+        XToolTip tip;
+        tip.Attach(spec);
+        ASSERT_TRUE(Shown(tip));
+        clickedValue = 0;
+        const HWND window = tip.ShownWindow();
+        if (c.pressFirst) PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
+        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
+        // The manager handles both within a few polls; taking down is seen at once after.
+        message_pump::PumpFor(500);
+        EXPECT_EQ(clickedValue, c.expectedValue);
+        EXPECT_EQ(!IsWindow(window), c.takenDown);
+    }
+}
+
 TEST_F(XToolTipTest, BadInputShowsNoCrash) {
     // No target, no owner: the hot rectangle is on the screen, edges included.
     {
