@@ -49,7 +49,7 @@ list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # prefix sees (the user's International settings, the desktop, real input, the mouse, the window
 # on top): the prefix has one desktop, so they take turns on it.
 set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
-  "^toolkit/win32/x_tool_tip")
+  "^toolkit/win32/x_tool_tip" "^resources_win32/dialogs$")
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)

@@ -12,6 +12,7 @@
 #include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/screenshot.h"
+#include "support/time_bound.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ constexpr DWORD kBound = 10000;
 class TargetWindow {
   public:
     explicit TargetWindow(int x = 300, int y = 300) {
-        host_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 400,
-                                200, nullptr, nullptr, nullptr, nullptr);
+        // Top-most, so that windows of tests running beside this one never come between the
+        // mouse and the target.
+        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                                x, y, 400, 200, nullptr, nullptr, nullptr, nullptr);
         target_ = CreateWindowExW(0, L"BUTTON", L"Target", WS_CHILD | WS_VISIBLE, 40, 2, 160, 40,
                                   host_, nullptr, nullptr, nullptr);
         message_pump::Drain();
@@ -81,6 +84,9 @@ class XToolTipTest : public ::testing::Test {
   protected:
     void SetUp() override { MouseAway(); }
     void TearDown() override { MouseAway(); }
+
+    // A hang names its test instead of holding the run.
+    TimeBound bound_{std::chrono::seconds(90)};
 };
 
 TEST_F(XToolTipTest, ShowsAfterTheDelayFadesAndGoesAfterTheDisplayTime) {
