@@ -8,13 +8,14 @@ shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
 script="$root/scripts/build-lame-windows.sh"
+. "$root/scripts/debian-source.sh"
 
 # The Windows program is built from the same source as the native lame it is compared with.
-version=$(dpkg-query -W -f='${source:Version}' lame 2>/dev/null || true)
-[ -n "$version" ] || { echo "the native lame package is not installed" >&2; exit 1; }
+version=$(debian_source_version lame)
 cache="$out/lame/$version"
-# The build recipe is this script: a change to it must not be answered from an older cache.
-recipe=$(sha256sum "$script" | cut -c1-16)
+# The build recipe is this script and its fetch: a change to them must not be answered from an
+# older cache.
+recipe=$(cat "$script" "$root/scripts/debian-source.sh" | sha256sum | cut -c1-16)
 target_dir="$out/mp3 (Lame)"
 
 install_cached() {
@@ -26,36 +27,6 @@ install_cached() {
 }
 
 cache_is_current() { [ -f "$cache/lame.exe" ] && [ "$(cat "$cache/recipe" 2>/dev/null)" = "$recipe" ]; }
-
-# apt works from an index of our own that lists only the deb-src twin of the system's Debian
-# entries: the machine's sources, lists and locks stay untouched, and the download is still
-# checked against the archive's signed index.
-fetch_source() {
-    local work=$1 apt="$1/apt"
-    mkdir -p "$apt/sources" "$apt/lists/partial" "$apt/archives/partial"
-    local listed=0 file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] && grep -qi '^URIs:.*debian' "$file" || continue
-        sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt/sources/$(basename "$file")"
-        listed=1
-    done
-    local list="$apt/sources.list"
-    grep -h '^deb .*debian' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' >"$list" || true
-    [ -s "$list" ] && listed=1
-    [ "$listed" = 1 ] || { echo "no Debian archive entry found under /etc/apt" >&2; return 1; }
-    local options=(-q -o Dir::Etc::SourceList="$list" -o Dir::Etc::SourceParts="$apt/sources"
-                   -o Dir::State::Lists="$apt/lists" -o Dir::Cache::Archives="$apt/archives"
-                   -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-                   -o APT::Sandbox::User="$(id -un)")
-    if ! apt-get "${options[@]}" update >"$work/apt.log" 2>&1 ||
-       ! (cd "$work" && apt-get "${options[@]}" source "lame=$version" >>"$work/apt.log" 2>&1); then
-        echo "apt-get source lame=$version failed:" >&2
-        cat "$work/apt.log" >&2
-        return 1
-    fi
-    rm -rf "$apt"
-    find "$work" -maxdepth 1 -type d -name 'lame-*' | head -1
-}
 
 # LAME's frontend has a wmain that takes UTF-16 arguments and opens files with _wfopen, but it is
 # fenced off for MinGW; the narrow main cannot open names outside the ANSI code page.
@@ -117,8 +88,8 @@ build_into_cache() {
     local work
     work=$(mktemp -d "$out/lame/work.XXXXXX")
     local source exe
-    source=$(fetch_source "$work")
-    [ -n "$source" ] || { echo "apt-get source unpacked no lame-* folder" >&2; return 1; }
+    debian_source_fetch "$work" "lame=$version"
+    source=$(debian_source_folder "$work" lame)
     enable_unicode_entry "$source"
     exe=$(compile "$source")
     verify "$exe" "$work"

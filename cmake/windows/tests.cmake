@@ -9,28 +9,27 @@ foreach(target gtest gtest_main gmock gmock_main)
 endforeach()
 include(GoogleTest)
 
+# libmpg123 cross-built from Debian's source by scripts/build-mpg123-windows.sh: the tests decode
+# what LAME wrote with the same decoder as on Linux.
+set(MP3_MPG123_WINDOWS "" CACHE PATH "libmpg123 for Windows: a folder with include/ and lib/")
+if(MP3_MPG123_WINDOWS)
+  add_library(mpg123_windows STATIC IMPORTED)
+  set_target_properties(mpg123_windows PROPERTIES
+    IMPORTED_LOCATION ${MP3_MPG123_WINDOWS}/lib/libmpg123.a
+    INTERFACE_INCLUDE_DIRECTORIES ${MP3_MPG123_WINDOWS}/include
+    INTERFACE_LINK_LIBRARIES shlwapi)
+endif()
+
 # The folders whose tests build for Windows now are those whose library builds; the probe adds
 # the rest. Each pair is a test folder and the library its tests link.
 set(mp3_windows_test_folders foundation:mp3_foundation trace:mp3_trace settings:mp3_settings
   audio:mp3_audio audio/resample:mp3_resample lame:mp3_lame forms:mp3_forms plugin:mp3_plugin platform:mp3_platform e2e:mp3_plugin
   host:enchost_core host_win32:enchost_core toolkit:mp3_toolkit toolkit/win32:mp3_toolkit)
-# enchost tests whose fixtures write audio with libsndfile or drive processes through POSIX.
-set(mp3_windows_host_tests_waiting host/audio_source host/commands host/encode host/info_frame
-  host/interrupt host/output_path host/settings_check host/tags)
 # Tests that call the operating system, through platform/ or directly, and so wait for
 # platform/win32/ and a Windows form of their fixtures.
 set(mp3_windows_tests_needing_platform foundation/worker trace/trace_log)
-# Tests whose fixtures still speak only POSIX (dlopen, rlimits, shell-script stand-ins, libmpg123
-# of the build machine, std::aligned_alloc, which msvcrt lacks); they build once their fixtures
-# have a Windows form.
-set(mp3_windows_tests_waiting audio/resample/resampler_failure audio/resample/resampler_rates
-  e2e/compressed_input e2e/contained_exceptions e2e/conversion_faults e2e/conversion_state
-  e2e/conversion e2e/library_unload e2e/log_handles e2e/output_name e2e/output_names
-  e2e/pipe_creation
-  lame/encoder_end lame/encoder_process)
-# Cases whose fixture speaks only POSIX: the comma locale is looked up by glibc's names, and
-# msvcrt knows it only as "German_Germany.1252".
-set(mp3_windows_cases_waiting "CommaLocale.*"
+# Cases that are about the POSIX backend or the Linux machine, or that Wine cannot run.
+set(mp3_windows_cases_waiting
   # The codecs of the backend without a codec manager: here msacm32 chooses what it converts.
   "AcmStream.ContractErrors" "*AcmStreamRefuses*" "*EveryCodeDecodesTo8BitPcm*"
   # ... and what the chain does with them: Wine's msacm32 also encodes PCM to G.711, changes PCM
@@ -38,25 +37,51 @@ set(mp3_windows_cases_waiting "CommaLocale.*"
   # only to 16-bit PCM.
   "AcmStage.PairsWithoutACodecFail" "AcmStage.WideSourceIsNarrowedBeforeTheOpen"
   "AcmStage.OpensLazilyAndMakesExtensibleFormatsPlain" "AudioConverter.ConfigureTable"
+  # Wine keeps Windows names as UTF-8 names on the Linux file system, so it cannot create a file
+  # whose name holds an unpaired surrogate, which NTFS takes as it is.
+  "OutputNames.LoneSurrogatesNameFilesOfTheirOwn"
+  # enchost.exe reads WAV and RF64 only.
+  "Sources/EncodeFiles.*/flac16_*" "Sources/EncodeFiles.*/aiff24_*" "Sources/EncodeFiles.*/ogg_*"
+  # They expect the Linux system's words (strerror, dlerror with the path in it), byte names and
+  # the paths of the Linux LAME; enchost.exe's load errors do not name the plug-in's path.
+  "EnchostPlugin.FoundByOptionEnvironmentOrBesideTheProgram"
+  "EnchostVersion.NamesEnchostThePluginAndTheLameItRuns"
   # Reads an ELF symbol table with nm; the DLL's export table is checked by check_dll.cmake.
   "ExportTable.ExactlyTheNineEncoderFunctions")
-# Tests of what only the POSIX backend does (its argument split, its byte names, nice values);
-# tests/platform/win32/ holds their Windows counterparts.
-set(mp3_windows_posix_only_tests platform/command_line_split platform/paths platform/process
-  platform/thread)
+# Tests of what only the POSIX side does, each with its Windows counterpart where there is one.
+set(mp3_windows_posix_only_tests
+  # The POSIX backend's argument split, byte names, nice values, descriptors and process groups;
+  # tests/platform/win32/ holds the Windows forms.
+  platform/command_line_split platform/paths platform/process platform/thread
+  lame/encoder_process_posix
+  # Log handles as descriptors, and SIGPIPE; tests/e2e/win32/log_handles_test.cpp checks HANDLEs.
+  e2e/log_handles
+  # An address-space cap (RLIMIT_AS): Wine takes a job's process memory limit and reads it back,
+  # but allocations beyond it still succeed, so there is no Windows form to run.
+  e2e/contained_exceptions
+  # Running out of descriptors (RLIMIT_NOFILE); a Windows process cannot be held that short of
+  # handles.
+  e2e/pipe_creation
+  # enchost's libsndfile and TagLib inputs and tags, its POSIX signals and its POSIX output-file
+  # rules (links, FIFOs, permission bits, owner); enchost.exe reads WAV and RF64 itself
+  # (host/wav_source_test.cpp), writes no tags, and tests/e2e/windows_host_test.cpp stops it with
+  # Ctrl-C under Wine.
+  host/audio_source host/tags host/interrupt host/output_path)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
 # prefix sees (the user's International settings, the desktop, real input, the mouse, the window
 # on top): the prefix has one desktop, so they take turns on it.
 set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
-  "^toolkit/win32/x_tool_tip" "^resources_win32/dialogs$")
+  "^toolkit/win32/x_tool_tip" "^toolkit/win32/x_drop_list$" "^toolkit/win32/x_track_bar$"
+  "^toolkit/win32/button_host$" "^resources_win32/dialogs$")
+
+# The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
+add_executable(stand_in_shell ${MP3_SOURCE_DIR}/tests/support/win32/stand_in_shell.cpp)
+set_target_properties(stand_in_shell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
-  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_host_tests_waiting)
-    return()
-  endif()
   # The run of the Windows programs under Wine is driven and checked from the Linux side.
   if("${folder}/${stem}" STREQUAL "e2e/windows_host")
     return()
@@ -68,14 +93,14 @@ function(mp3_windows_test folder library source)
   if("${folder}/${stem}" IN_LIST mp3_windows_posix_only_tests)
     return()
   endif()
-  if(NOT MP3_WINDOWS_PROBE AND "${folder}/${stem}" IN_LIST mp3_windows_tests_waiting)
-    return()
-  endif()
   string(REPLACE "/" "_" folder_name ${folder})
   set(target test_${folder_name}_${stem})
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${MP3_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest_main)
+  if(TARGET mpg123_windows)
+    target_link_libraries(${target} PRIVATE mpg123_windows)
+  endif()
   # The top of the build folder is the installable one; tests stay out of it.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${target} PRIVATE MP3_TEST_DATA="${MP3_SOURCE_DIR}/tests/data")
@@ -101,6 +126,10 @@ function(mp3_windows_test folder library source)
       set(properties PROPERTIES RESOURCE_LOCK wine_desktop)
     endif()
   endforeach()
+  # Stand-in LAMEs are copies of the tests' small shell.
+  if(TARGET stand_in_shell)
+    add_dependencies(${target} stand_in_shell)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER "-${mp3_windows_cases_waiting}"
     ${properties})
 endfunction()
@@ -149,6 +178,7 @@ if(TARGET mp3lame_plugin)
   add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
   set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
+  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/log_handles_test.cpp)
   add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
 endif()
 

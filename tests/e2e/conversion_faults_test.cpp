@@ -1,6 +1,5 @@
 // Conversions that must fail cleanly, and hosts that misbehave.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "support/log_pipe.h"
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
+#include "support/scoped_environment.h"
 #include "support/signal.h"
 #include "support/stand_in_lame.h"
 #include "support/time_bound.h"
@@ -96,12 +96,15 @@ TEST_F(Faults, FormatsTheChainCannotConvertAreRefusedWithBothDescriptions) {
          u"Second: 793800  Block Align: 18  CB Size: 0",
          u"Format Tag: 1  Channels: 2  Bits per Sample: 16  Samples Per Second: 44100  Bytes Per "
          u"Second: 176400  Block Align: 4  CB Size: 0"},
-        // ADPCM: the codec layer here decodes G.711 only.
+#ifndef _WIN32
+        // ADPCM: the codec layer here decodes G.711 only (the system's codec manager on Windows
+        // decodes Microsoft ADPCM).
         {PcmFormat(2, 1, 8000, 4), u"-V 2 -freq=\"16000\"",
          u"Format Tag: 2  Channels: 1  Bits per Sample: 4  Samples Per Second: 8000  Bytes Per "
          u"Second: 1  Block Align: 1  CB Size: 0",
          u"Format Tag: 1  Channels: 1  Bits per Sample: 16  Samples Per Second: 16000  Bytes Per "
          u"Second: 32000  Block Align: 2  CB Size: 0"},
+#endif
         // No sample layout for 20 bits, so no stage can change the rate.
         {PcmFormat(kWaveTagPcm, 2, 44100, 20), u"-V 2 -freq=\"48000\"",
          u"Format Tag: 1  Channels: 2  Bits per Sample: 20  Samples Per Second: 44100  Bytes Per "
@@ -175,7 +178,8 @@ TEST_F(Faults, ABlockTheChainCannotConvertFailsItAndTheConversion) {
 
 TEST_F(Faults, DestroyStraightAfterBeginNeitherHangsNorCrashes) {
     const TimeBound bound(std::chrono::seconds(30));
-    for (const char16_t* target : {u"[memory]", u"/tmp/destroy_after_begin.mp3"}) {
+    const std::u16string file = (fs::temp_directory_path() / "destroy_after_begin.mp3").u16string();
+    for (const char16_t* target : {u"[memory]", file.c_str()}) {
         HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, 44100, 16);
         const EncCreateRecord create{0, 0, 0};
         void* encoder = plugin_->Create(&create);
@@ -198,9 +202,9 @@ std::string Narrow(const std::u16string& text) {
 class StandInLame : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::copy_file(MP3_PLUGIN_PATH, folder_.Path() / "mp3lame_plugin.so",
+        fs::copy_file(MP3_PLUGIN_PATH, folder_.Path() / kPluginFileName,
                       fs::copy_options::overwrite_existing);
-        plugin_ = std::make_unique<PluginLibrary>((folder_.Path() / "mp3lame_plugin.so").string());
+        plugin_ = std::make_unique<PluginLibrary>((folder_.Path() / kPluginFileName).string());
     }
     void TearDown() override { plugin_.reset(); }
     void Install(const std::string& body) { folder_.Script("mp3 (Lame)/lame", body); }
@@ -211,7 +215,8 @@ class StandInLame : public ::testing::Test {
 
 TEST_F(StandInLame, AnEarlyExitFailsOneWriteWithAnErrorLineAndTheHostSurvives) {
     Install("exit 3");
-    for (const char16_t* target : {u"[memory]", u"/tmp/early_exit.mp3"}) {
+    const std::u16string file = (folder_.Path() / "early_exit.mp3").u16string();
+    for (const char16_t* target : {u"[memory]", file.c_str()}) {
         LogPipe errors;
         const EncCreateRecord create{errors.WriteEnd(), 0, 0};
         void* encoder = plugin_->Create(&create);
@@ -285,7 +290,7 @@ TEST_F(StandInLame, HowLameEndedIsTheConversionsResultWithItsReason) {
     } cases[] = {
         {"cat >/dev/null", true, {}},
         {"exit 3", false, {u"LAME ended with exit status 3"}},
-        {"head -c 50000 >/dev/null; kill -SEGV $$", false, {u"LAME was ended by signal 11"}},
+        {"head -c 50000 >/dev/null; kill -SEGV $$", false, {kCrashedLine}},
         {"cat >/dev/null; exit 1", false, {u"LAME ended with exit status 1"}},
         {"cat >/dev/null; echo 'Error writing mp3 output' >&2; exit 1",
          false,
@@ -329,13 +334,15 @@ TEST(RealLame, AnOptionLameRefusesFailsTheConversionInLamesWords) {
         EXPECT_EQ(refused.result, 0);
         const std::u16string name =
             memory ? u"  [clEncoder::EncodeBlock]\r\n" : u"  [clEncoder::EndConversion]\r\n";
-        EXPECT_TRUE(refused.errors.ends_with(
-            u"LAME ended with exit status 1" + name +
-            u"LAME's last message: lame: unrecognized option --no-such-option" + name))
+        EXPECT_TRUE(refused.errors.ends_with(u"LAME ended with exit status 1" + name +
+                                             u"LAME's last message: " + RealLameAsStarted() +
+                                             u": unrecognized option --no-such-option" + name))
             << Narrow(refused.errors);
     }
 }
 
+// Windows has no device that is always full.
+#ifndef _WIN32
 TEST(RealLame, AFullDiskFailsTheConversionInLamesWords) {
     PluginLibrary plugin;
     const Outcome full = Convert(plugin, u"/dev/full", u"-V 2");
@@ -345,25 +352,28 @@ TEST(RealLame, AFullDiskFailsTheConversionInLamesWords) {
                                       u"LAME's last message: Error writing mp3 output" + name))
         << Narrow(full.errors);
 }
+#endif
 
 TEST(MissingLame, BeginFailsWithTheReasonLameCouldNotStart) {
-    PluginLibrary plugin;
-    const std::string previous = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    setenv("PATH", "/nonexistent", 1);
+    // A copy of the plug-in with no LAME beside it, and none on the search path.
+    ScriptFolder folder("missing_lame");
+    fs::copy_file(MP3_PLUGIN_PATH, folder.Path() / kPluginFileName);
+    PluginLibrary plugin((folder.Path() / kPluginFileName).string());
     LogPipe errors;
     const EncCreateRecord create{errors.WriteEnd(), 0, 0};
     void* encoder = plugin.Create(&create);
     HostFormatRecord format = PcmFormat(kWaveTagPcm, 2, 44100, 16);
     EncBeginRecord begin{0, u"[memory]", u"-V 2", &format};
-    EXPECT_EQ(plugin.BeginConversion(encoder, &begin), 0);
-    setenv("PATH", previous.c_str(), 1);
+    {
+        const ScopedEnvironment path("PATH", "/nonexistent");
+        EXPECT_EQ(plugin.BeginConversion(encoder, &begin), 0);
+    }
     EXPECT_EQ(begin.format, &format);
     int32_t result = 0;
     EXPECT_EQ(plugin.EndConversion(encoder, 0, &result), 1);
     plugin.Destroy(encoder);
-    EXPECT_EQ(errors.Text(),
-              u"Error could not start the LAME encoder 'lame': No such file or directory  "
-              u"[clEncoder::RunEncoder]\r\n");
+    EXPECT_EQ(errors.Text(), u"Error could not start the LAME encoder '" + kBareLameName + u"': " +
+                                 NotFoundWords() + u"  [clEncoder::RunEncoder]\r\n");
 }
 
 TEST(Concurrency, EightEncodersConvertAtOnceFromEightThreads) {

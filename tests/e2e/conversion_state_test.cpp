@@ -1,7 +1,6 @@
 // The encoder across the host's call orders: blocks and ends with no conversion running, Begins
 // that fail or follow one another, and what a failed Begin leaves behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -35,7 +34,7 @@ EncBlockRecord MarkedBlock(uint8_t* data, uint32_t count, bool last) {
 class ConversionState : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / ("state_" + std::to_string(getpid()));
+        folder_ = fs::path(::testing::TempDir()) / ("state_" + std::to_string(CurrentProcessId()));
         fs::create_directories(folder_);
         const EncCreateRecord create{0, 0, 0};
         encoder_ = plugin_.Create(&create);
@@ -159,16 +158,9 @@ class RecordingLame : public ::testing::Test {
         for (int pid; file >> pid;) pids.push_back(pid);
         return pids;
     }
-    // A reaped child leaves no entry in /proc; the bounded wait allows for a slow machine.
-    static bool Gone(int pid) {
-        const fs::path entry = "/proc/" + std::to_string(pid);
-        for (int i = 0; i < 200 && fs::exists(entry); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return !fs::exists(entry);
-    }
     // The script finds the file of process ids one folder above its own.
     PluginBesideStandInLame lame_{"recording_lame",
-                      "echo $$ >> \"$(dirname \"$0\")/../pids\"\nexec cat > /dev/null"};
+                                  "echo $$ >> \"$(dirname \"$0\")/../pids\"\nexec cat > /dev/null"};
     PluginLibrary* plugin_ = &lame_.Plugin();
 };
 
@@ -188,7 +180,7 @@ TEST_F(RecordingLame, AFailedBeginLeavesNoEncoderRunning) {
         HostFormatRecord failing = PcmFormat(kWaveTagPcm, 2, 44100, 16);
         EncBeginRecord again{0, u"/nonexistent-folder/out.mp3", u"-V 5", &failing};
         EXPECT_EQ(plugin_->BeginConversion(encoder, &again), 0);
-        EXPECT_TRUE(Gone(started[0])) << first;
+        EXPECT_TRUE(ProcessGone(started[0])) << first;
         int32_t result = 0;
         EXPECT_EQ(plugin_->EndConversion(encoder, 0, &result), 1);
         plugin_->Destroy(encoder);

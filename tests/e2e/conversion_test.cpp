@@ -1,6 +1,5 @@
 // Whole conversions through the exports with the real LAME, decoded again with libmpg123.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,12 @@
 // A host may unload the plug-in as soon as ENC_Destroy has returned: no thread of the library may
 // still be running its code then.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <sched.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -15,6 +19,39 @@
 
 namespace {
 
+#ifdef _WIN32
+bool IsLoaded() {
+    return GetModuleHandleW(L"mp3lame_plugin.dll") != nullptr;
+}
+
+// The Windows form of the same set-up: the whole process on the processor the host runs on
+// (threads take the process's affinity, not their creator's) and the host's thread raised above
+// them. Wine may not pass the raised priority on to the system; then, too, the race stays a race.
+class HostAhead {
+  public:
+    HostAhead() {
+        DWORD_PTR system = 0;
+        GetProcessAffinityMask(GetCurrentProcess(), &saved_, &system);
+        const DWORD_PTR one = DWORD_PTR{1} << GetCurrentProcessorNumber();
+        pinned_ = (saved_ & one) != 0 && SetProcessAffinityMask(GetCurrentProcess(), one);
+    }
+    ~HostAhead() {
+        Lower();
+        SetProcessAffinityMask(GetCurrentProcess(), saved_);
+    }
+    HostAhead(const HostAhead&) = delete;
+    HostAhead& operator=(const HostAhead&) = delete;
+
+    bool Raise() {
+        return pinned_ && SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    }
+    void Lower() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL); }
+
+  private:
+    DWORD_PTR saved_ = 0;
+    bool pinned_ = false;
+};
+#else
 bool IsLoaded() {
     void* handle = dlopen(MP3_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
@@ -56,6 +93,7 @@ class HostAhead {
     cpu_set_t saved_{};
     bool pinned_ = false;
 };
+#endif
 
 enum class Ending { LastBlock, Cancelled };
 

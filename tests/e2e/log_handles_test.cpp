@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "support/log_handle_cases.h"
 #include "support/log_pipe.h"
 #include "support/plugin_library.h"
 
@@ -38,13 +39,7 @@ TEST(ExportTable, LogHandlesThatAreAbsentOrBrokenWriteNothingAndCrashNothing) {
     unread.CloseRead();
     const StandardInputAsPipe swap(standardInput);
     ASSERT_TRUE(swap.Replaced());
-    struct Case {
-        const char* name;
-        uint64_t errors, trace;
-        LogPipe* shows;  // where a line would arrive, if anywhere
-        bool written;
-        bool open;  // the descriptors are the host's, and stay open
-    } cases[] = {
+    const LogHandleCase cases[] = {
         // The same calls with logs that work: each of them has lines to write.
         {"working", working.WriteEnd(), working.WriteEnd(), &working, true, true},
         {"zero, not descriptor 0", 0, 0, &standardInput, false, true},
@@ -53,23 +48,7 @@ TEST(ExportTable, LogHandlesThatAreAbsentOrBrokenWriteNothingAndCrashNothing) {
         {"a read end", readEnd.ReadEnd(), readEnd.ReadEnd(), &readEnd, false, true},
         {"a pipe nobody reads", unread.WriteEnd(), unread.WriteEnd(), nullptr, false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const EncCreateRecord record{c.errors, 0, c.trace};
-        void* encoder = plugin.Create(&record);
-        ASSERT_NE(encoder, nullptr);
-        EncValueRecord value{};
-        EXPECT_EQ(plugin.Get(encoder, u"Extension", &value), 1);  // a trace line
-        EXPECT_EQ(std::u16string(value.text), u".mp3");
-        EXPECT_EQ(plugin.BeginConversion(encoder, nullptr), 0);  // an error line
-        EXPECT_EQ(plugin.Destroy(encoder), 1);
-        if (c.shows != nullptr) {
-            EXPECT_EQ(c.shows->Bytes().empty(), !c.written);
-        }
-        if (c.open) {
-            EXPECT_TRUE(IsOpen(c.errors) && IsOpen(c.trace));
-        }
-    }
+    for (const LogHandleCase& c : cases) CheckLogHandles(plugin, c, IsOpen);
     // The write to the pipe nobody reads leaves no signal behind for the host.
     sigset_t pending;
     sigpending(&pending);

@@ -1,7 +1,9 @@
 // Relative output names that look like LAME's options, converted by the real LAME in a scratch
 // working folder: each must give an MP3 at exactly that name and nothing else.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "support/mp3_decoder.h"
 #include "support/plugin_library.h"
 #include "support/signal.h"
+#include "support/stand_in_lame.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ class ScratchFolder {
   public:
     ScratchFolder()
         : previous_(fs::current_path()),
-          folder_(fs::path(::testing::TempDir()) / ("names_" + std::to_string(getpid()))) {
+          folder_(fs::path(::testing::TempDir()) /
+                  ("names_" + std::to_string(CurrentProcessId()))) {
         fs::create_directories(folder_);
         fs::current_path(folder_);
     }
@@ -40,7 +44,8 @@ class ScratchFolder {
     std::set<std::string> Files() const {
         std::set<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder_));
+            if (entry.is_regular_file())
+                files.insert(fs::relative(entry.path(), folder_).generic_string());
         return files;
     }
 
@@ -48,6 +53,22 @@ class ScratchFolder {
     fs::path previous_;
     fs::path folder_;
 };
+
+// What the trace shows of the name handed to LAME, once the file exists. Windows hands LAME the
+// file's short name (Wine makes up short names of its own for names that are not 8.3), after
+// the same ".\" in front of a leading dash.
+std::string AsHandedToLame(const char* name, const char* onLinux) {
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::strlen(name));
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortName, MAX_PATH);
+    const std::string narrow(shortName, shortName + length);
+    return (std::strncmp(onLinux, "./", 2) == 0 ? ".\\" : "") + narrow;
+#else
+    (void)name;
+    return onLinux;
+#endif
+}
 
 TEST(OutputName, NamesThatLookLikeOptionsAreStillFiles) {
     struct Case {
@@ -92,7 +113,8 @@ TEST(OutputName, NamesThatLookLikeOptionsAreStillFiles) {
         ASSERT_TRUE(audio.ok);
         EXPECT_EQ(audio.channels, 2);
         EXPECT_GE(audio.Frames(), 22050u - 1152);
-        const std::string handed = std::string(" - \"") + c.handedToLame + "\"\r\n";
+        const std::string handed =
+            std::string(" - \"") + AsHandedToLame(c.name, c.handedToLame) + "\"\r\n";
         const std::u16string traced = trace.Text();
         EXPECT_NE(traced.find(u"Lame encoder settings: -V 5 --noreplaygain -r --little-endian "
                               u"--bitwidth 16" +

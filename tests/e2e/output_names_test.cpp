@@ -33,6 +33,18 @@ bool EncodeSilence(PluginLibrary& plugin, const std::u16string& path) {
     return encoded && result == 1;
 }
 
+// The file name the system made of prefix, the unit and "-.mp3": Windows keeps the UTF-16 unit
+// as it is, Linux spells it in bytes.
+std::filesystem::path OnDisk(const std::string& prefix, char16_t unit, const char* bytes) {
+#ifdef _WIN32
+    (void)bytes;
+    return std::wstring(prefix.begin(), prefix.end()) + static_cast<wchar_t>(unit) + L"-.mp3";
+#else
+    (void)unit;
+    return prefix + bytes + "-.mp3";
+#endif
+}
+
 // Unpaired surrogates once all became U+FFFD, so these names overwrote one another's file.
 TEST(OutputNames, LoneSurrogatesNameFilesOfTheirOwn) {
     const std::filesystem::path folder =
@@ -50,7 +62,7 @@ TEST(OutputNames, LoneSurrogatesNameFilesOfTheirOwn) {
         EXPECT_TRUE(EncodeSilence(plugin, base + c.unit + u"-.mp3")) << c.bytes;
     }
     for (const Case& c : cases) {
-        const std::vector<uint8_t> mp3 = ReadWholeFile(prefix + c.bytes + "-.mp3");
+        const std::vector<uint8_t> mp3 = ReadWholeFile(OnDisk(prefix, c.unit, c.bytes));
         ASSERT_GT(mp3.size(), 1000u) << c.bytes;
         EXPECT_TRUE((mp3[0] == 0xFF && (mp3[1] & 0xE0) == 0xE0) || mp3[0] == 'I') << c.bytes;
     }

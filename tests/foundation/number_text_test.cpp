@@ -113,7 +113,9 @@ class CommaLocale : public ::testing::Test {
     void SetUp() override {
         const char* previous = std::setlocale(LC_ALL, nullptr);
         previous_ = previous != nullptr ? previous : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+        // glibc's names, then the Windows runtime's.
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252",
+                                 "French_France.1252"}) {
             if (std::setlocale(LC_ALL, name) != nullptr) return;
         }
         FAIL() << "no comma-decimal locale installed (scripts/install-packages.sh generates "

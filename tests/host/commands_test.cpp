@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host_fixtures.h"
+#include "support/scoped_environment.h"
 #include "wav_fixture.h"
 
 namespace {
@@ -23,32 +24,6 @@ bool Contains(const std::string& text, const std::string& part) {
 size_t LineCount(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(EnchostInfo, PrintsThePluginsAnswers) {
     const auto run = RunHost({"info"});
@@ -78,8 +53,13 @@ TEST(EnchostPlugin, UnloadablePluginsAreOneLineAndExitOne) {
     TempFolder folder;
     host_test::WriteBytes(folder / "junk.so", "not a library");
     std::string noExports;
+    // A real library of the system that is no plug-in.
+#ifdef _WIN32
+    for (const char* candidate : {"C:\\windows\\system32\\shlwapi.dll"}) {
+#else
     for (const char* candidate :
          {"/usr/lib/x86_64-linux-gnu/libsndfile.so.1", "/lib/x86_64-linux-gnu/libsndfile.so.1"}) {
+#endif
         if (std::filesystem::exists(candidate)) noExports = candidate;
     }
     struct Case {
@@ -117,16 +97,6 @@ TEST(EnchostPlugin, FoundByOptionEnvironmentOrBesideTheProgram) {
     EXPECT_TRUE(Contains(run.err, "/nowhere/mp3lame_plugin.so")) << run.err;
 }
 
-// A plug-in folder of its own: the built plug-in linked in, beside a LAME stand-in script.
-std::string PluginBesideLame(const TempFolder& folder, const std::string& script) {
-    std::filesystem::create_symlink(MP3_PLUGIN_PATH, folder / "mp3lame_plugin.so");
-    std::filesystem::create_directory(folder / "mp3 (Lame)");
-    const std::string lame = folder / "mp3 (Lame)/lame";
-    host_test::WriteBytes(lame, "#!/bin/sh\n" + script);
-    std::filesystem::permissions(lame, std::filesystem::perms::owner_all);
-    return folder / "mp3lame_plugin.so";
-}
-
 TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
     TempFolder standIn, silent;
     struct Case {
@@ -136,12 +106,12 @@ TEST(EnchostVersion, NamesEnchostThePluginAndTheLameItRuns) {
     };
     const Case cases[] = {
         {"the LAME beside the plug-in, first line only",
-         PluginBesideLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
+         host_test::PluginWithStandInLame(standIn, "echo 'LAME stand-in 9.99'\necho more\n"),
          {"enchost " ENCHOST_VERSION,
-          "plug-in " + (standIn / "mp3lame_plugin.so") + ": extension .mp3, MPEG Layer-3",
+          "plug-in " + (standIn / kPluginFileName) + ": extension .mp3, MPEG Layer-3",
           "lame " + (standIn / "mp3 (Lame)/lame") + ": LAME stand-in 9.99"}},
         {"a LAME that hangs",
-         PluginBesideLame(silent, "exec sleep 60\n"),
+         host_test::PluginWithStandInLame(silent, "exec sleep 60\n"),
          {"enchost ", "plug-in ",
           "lame " + (silent / "mp3 (Lame)/lame") + ": (no answer to --version)"}},
         {"no plug-in: LAME from PATH",
@@ -188,26 +158,40 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     const std::string original = host_test::ReadBytes(good);
     struct Case {
         std::vector<std::string> arguments;
-        const char* errorPart;
+        std::string errorPart;
     };
+    const std::u16string notFoundWords = NotFoundWords();
+    const std::string notFound(notFoundWords.begin(), notFoundWords.end());
     const Case cases[] = {
+#ifdef _WIN32
+        // enchost.exe's own reader says so without the system's words.
+        {{"encode", folder / "missing.wav"},
+         "missing.wav: cannot read the input: cannot open the file"},
+#else
         {{"encode", folder / "missing.wav"},
          "missing.wav: cannot read the input: No such file or directory"},
+#endif
         {{"encode", folder / "noise.wav"}, "noise.wav: cannot read the input: "},
         {{"encode", good, "-o", folder / "no/such/folder/out.mp3"}, "cannot write '"},
-        {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, "No such file or directory"},
+        {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, notFound},
         {{"encode", good, "--output-dir", folder / "a_file"}, "is not a folder"},
         {{"encode", good, "-o", good}, "is the input itself"},
         {{"encode", "--memory", good, "-o", good}, "is the input itself"},
+#ifndef _WIN32
+        // Windows hands enchost.exe its arguments as UTF-16, so a name always converts.
         {{"encode", good, "-o", folder / "bad\xff.mp3"}, "is not UTF-8 text"},
+#endif
         {{"encode", folder / "nine.wav"}, "nine.wav: has 9 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "ten.wav"}, "ten.wav: has 10 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "no_channels.wav"},
          "no_channels.wav: has 0 channels; 1 to 8 are supported\n"},
         {{"encode", folder / "silent_rate.wav"}, "silent_rate.wav: its sample rate is 0 Hz\n"},
         {{"encode", folder / "folder.wav"}, "folder.wav: is a directory\n"},
+#ifndef _WIN32
+        // enchost.exe reads WAV and RF64 only.
         {{"encode", folder / "silent_rate.au"},
          "silent_rate.au: its header gives no usable sample rate or channel count\n"},
+#endif
         {{"encode", folder / "header_only.wav"},
          "header_only.wav: holds no audio, though its header promises 5.7 s\n"},
         {{"encode", folder / "empty.wav"}, "empty.wav: holds no audio\n"},

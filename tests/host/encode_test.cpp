@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host_fixtures.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(EncodeBatch, ParallelJobsConvertTheGoodFilesAndLogEveryEncoder) {
 class StandInLame : public testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::copy_file(MP3_PLUGIN_PATH, folder / "mp3lame_plugin.so");
+        std::filesystem::copy_file(MP3_PLUGIN_PATH, folder / kPluginFileName);
         input = folder / "in.wav";
         // Longer than a pipe holds, so a LAME that stops reading is noticed.
         ASSERT_TRUE(host_test::WriteSignal(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
@@ -171,7 +172,7 @@ class StandInLame : public testing::Test {
         std::vector<std::string> arguments = {"encode",   input,
                                               "-o",       folder / "out.mp3",
                                               "--errors", folder / "errors.log",
-                                              "--plugin", folder / "mp3lame_plugin.so"};
+                                              "--plugin", folder / kPluginFileName};
         if (memory) arguments.push_back("--memory");
         return RunHost(arguments, false);
     }
@@ -223,13 +224,15 @@ TEST_F(StandInLame, ALameThatEndsBadlyAfterWritingFailsTheFileInLamesWords) {
 }
 
 TEST_F(StandInLame, MissingLameIsNamed) {
-    const char* path = getenv("PATH");
-    const std::string saved = path != nullptr ? path : "";
-    setenv("PATH", folder.Path().c_str(), 1);  // no lame here, and none beside the plug-in copy
-    const auto run = Encode(false);
-    setenv("PATH", saved.c_str(), 1);
+    host_test::HostRun run;
+    {
+        // No lame here, and none beside the plug-in copy.
+        const ScopedEnvironment path("PATH", folder.Path().string().c_str());
+        run = Encode(false);
+    }
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "could not start the LAME encoder 'lame'")) << run.err;
+    const std::string lame(kBareLameName.begin(), kBareLameName.end());
+    EXPECT_TRUE(Contains(run.err, "could not start the LAME encoder '" + lame + "'")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mp3"));
 }
 

@@ -1,10 +1,16 @@
 #pragma once
-// Real files for the host tests: a temporary folder, signals written with libsndfile, and
+// Real files for the host tests: a temporary folder, signals written with libsndfile (on
+// Windows, which has no libsndfile here, WAV files written by support/wav_signal.h), and
 // enchost run in-process against the built plug-in.
+#ifdef _WIN32
+#include "wav_signal.h"
+#else
 #include <sndfile.h>
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +21,25 @@
 
 #include "host/commands.h"
 #include "support/mp3_decoder.h"
+#include "support/stand_in_lame.h"
 
 namespace host_test {
 
 class TempFolder {
   public:
     TempFolder() {
+#ifdef _WIN32
+        static std::atomic<int> count{0};
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("enchost-test-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(count++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "enchost-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -32,8 +48,12 @@ class TempFolder {
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const {
+        return (path_ / name).string();
+    }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
 
   private:
     std::filesystem::path path_;
@@ -50,6 +70,12 @@ inline Signal TonePerChannel(int rate, double amplitude = 0.5) {
     };
 }
 
+#ifdef _WIN32
+inline bool WriteSignal(const std::string& path, int format, int channels, int rate, int64_t frames,
+                        const Signal& signal) {
+    return WriteWavSignal(path, format, channels, rate, frames, signal);
+}
+#else
 // False when libsndfile cannot write that format.
 inline bool WriteSignal(const std::string& path, int format, int channels, int rate, int64_t frames,
                         const Signal& signal) {
@@ -85,6 +111,8 @@ inline bool WriteSignal(const std::string& path, int format, int channels, int r
     return written == frames;
 }
 
+#endif
+
 struct Decoded {
     bool ok = false;
     int rate = 0;
@@ -95,6 +123,18 @@ struct Decoded {
     }
 };
 
+#ifdef _WIN32
+// What the WAV writer wrote.
+inline Decoded DecodeFile(const std::string& path) {
+    const WavSignal read = ReadWavSignal(path);
+    Decoded decoded;
+    decoded.ok = read.ok;
+    decoded.rate = read.rate;
+    decoded.channels = read.channels;
+    decoded.samples = read.samples;
+    return decoded;
+}
+#else
 // Any file libsndfile reads.
 inline Decoded DecodeFile(const std::string& path) {
     Decoded decoded;
@@ -112,6 +152,7 @@ inline Decoded DecodeFile(const std::string& path) {
     decoded.ok = true;
     return decoded;
 }
+#endif
 
 // An MP3 file decoded with libmpg123, gapless: cut to the input's length where the file's info
 // frame gives LAME's delay and padding.
@@ -137,11 +178,10 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 // A copy of the built plug-in in folder beside a stand-in LAME, a shell script, so that a test
 // decides how "LAME" behaves. Returns the copy's path.
 inline std::string PluginWithStandInLame(const TempFolder& folder, const std::string& script) {
-    const std::string plugin = folder / "mp3lame_plugin.so";
+    const std::string plugin = folder / kPluginFileName;
     if (!std::filesystem::exists(plugin)) std::filesystem::copy_file(MP3_PLUGIN_PATH, plugin);
     std::filesystem::create_directories(folder / "mp3 (Lame)");
-    WriteBytes(folder / "mp3 (Lame)/lame", "#!/bin/sh\n" + script + "\n");
-    std::filesystem::permissions(folder / "mp3 (Lame)/lame", std::filesystem::perms::owner_all);
+    WriteStandIn(folder.Path() / "mp3 (Lame)" / "lame", script);
     return plugin;
 }
 

@@ -172,6 +172,8 @@ const StreamCase kLameCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Streams, LameFrame, testing::ValuesIn(kLameCases), CaseName);
 
+// The players of the Linux machine, run through its shell.
+#ifndef _WIN32
 // The output of a command run by the shell; the paths in it are the test's own temporary names.
 std::string Capture(const std::string& command) {
     std::string out;
@@ -232,6 +234,7 @@ const StreamCase kPlayerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, Players, testing::ValuesIn(kPlayerCases), CaseName);
+#endif
 
 class ExistingFile : public testing::Test {
   protected:

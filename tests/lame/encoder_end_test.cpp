@@ -1,8 +1,6 @@
 // How the encoder's end is judged: exit status, signal, bounded waits and LAME's last message,
 // with stand-in scripts and short waits.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +23,9 @@ constexpr char16_t kBlock[] = u"clEncoder::EncodeBlock";
 constexpr EncoderWaits kShortWaits{300, 2000};
 // For children that end by themselves, even on a loaded machine.
 constexpr EncoderWaits kAmpleWaits{20000, 5000};
+// The plug-in's waits count a millisecond tick that moves in steps (of 10 to 16 ms with Windows'
+// GetTickCount), so a full wait can look one step short on the test's clock.
+constexpr long kTickStep = 16;
 
 std::u16string Lines(const std::vector<std::u16string>& messages, const std::u16string& name) {
     std::u16string text;
@@ -45,15 +46,6 @@ long Milliseconds(Clock::time_point since) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// Gone, or a zombie waiting for whoever inherited it.
-bool HasEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t state = line.rfind(')');
-    return state != std::string::npos && line.compare(state + 2, 1, "Z") == 0;
-}
-
 class EncoderEnd : public ::testing::Test {
   protected:
     LogPipe trace_, errors_;
@@ -71,10 +63,7 @@ TEST_F(EncoderEnd, HowTheChildEndedDecidesTheResultAndIsReportedOnce) {
     } cases[] = {
         {"reads_all", "cat >/dev/null", true, {}},
         {"exit_at_once", "exit 3", false, {u"LAME ended with exit status 3"}},
-        {"crashes",
-         "head -c 1000 >/dev/null; kill -SEGV $$",
-         false,
-         {u"LAME was ended by signal 11"}},
+        {"crashes", "head -c 1000 >/dev/null; kill -SEGV $$", false, {kCrashedLine}},
         {"fails_after_all", "cat >/dev/null; exit 1", false, {u"LAME ended with exit status 1"}},
         {"says_why",
          "cat >/dev/null; echo 'lame: unrecognized option --foo' >&2; exit 1",
@@ -128,16 +117,17 @@ TEST_F(EncoderEnd, AFileOutputChildStillRunningAfterTheWaitIsEndedWithItsChildre
     const auto started = Clock::now();
     EXPECT_FALSE(process.Finish(kEnd));
     const long took = Milliseconds(started);
-    EXPECT_GE(took, 300);
+    EXPECT_GE(took, 300 - kTickStep);
     EXPECT_LT(took, 10000);
     EXPECT_EQ(errors_.Text(), Lines({u"LAME did not end within 300 ms and was ended"}, kEnd));
     int sleeperPid = 0;
     std::ifstream(sleeper) >> sleeperPid;
     ASSERT_GT(sleeperPid, 0);
-    // The group's end reaches the grandchild a moment after the kill.
-    for (int i = 0; i < 200 && !HasEnded(sleeperPid); ++i)
+    // The end of the group (of the job, on Windows) reaches the grandchild a moment after the
+    // kill.
+    for (int i = 0; i < 200 && !ProcessHasEnded(sleeperPid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(HasEnded(sleeperPid));
+    EXPECT_TRUE(ProcessHasEnded(sleeperPid));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(std::filesystem::file_size(output), block_.size());
 }
@@ -152,7 +142,7 @@ TEST_F(EncoderEnd, MemoryOutputWaitsOnceAndHandsBackWhatCameBeforeTheStall) {
     ByteBuffer handBack;
     auto started = Clock::now();
     EXPECT_FALSE(process.Drain(handBack, kBlock));
-    EXPECT_GE(Milliseconds(started), 300);
+    EXPECT_GE(Milliseconds(started), 300 - kTickStep);
     EXPECT_EQ(handBack.Used(), 5000u);
     started = Clock::now();
     EXPECT_FALSE(process.Finish(kEnd));
@@ -170,7 +160,7 @@ TEST_F(EncoderEnd, AChildThatTakesNoInputFailsTheWriteAndIsEnded) {
     auto started = Clock::now();
     EXPECT_FALSE(process.WriteInput(big.data(), big.size()));
     const long took = Milliseconds(started);
-    EXPECT_GE(took, 300);
+    EXPECT_GE(took, 300 - kTickStep);
     EXPECT_LT(took, 10000);
     started = Clock::now();
     EXPECT_FALSE(process.Finish(kEnd));

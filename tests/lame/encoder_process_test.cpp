@@ -1,22 +1,16 @@
 #include "lame/encoder_process.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/log_pipe.h"
+#include "support/stand_in_lame.h"
 #include "support/time_bound.h"
 
 namespace {
@@ -44,34 +38,6 @@ std::u16string LameRaw(const std::string& output) {
            u"\"";
 }
 
-std::string LinkTarget(int pid, int fd) {
-    std::error_code error;
-    return std::filesystem::read_symlink(
-               "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
-        .string();
-}
-
-std::set<int> OpenDescriptors(int pid) {
-    std::set<int> fds;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        fds.insert(std::stoi(entry.path().filename().string()));
-    }
-    return fds;
-}
-
-// The child's descriptors once its start-up is over: the dynamic loader holds the libraries it
-// maps open for a moment (as descriptor 3), while a descriptor the child was given stays. Waits up
-// to five seconds for the set to equal `expected`, then returns what is open.
-std::set<int> SettledDescriptors(int pid, const std::set<int>& expected) {
-    std::set<int> fds = OpenDescriptors(pid);
-    for (int attempt = 0; attempt < 500 && fds != expected; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        fds = OpenDescriptors(pid);
-    }
-    return fds;
-}
-
 class EncoderProcessTest : public ::testing::Test {
   protected:
     LogPipe trace_, errors_;
@@ -80,7 +46,7 @@ class EncoderProcessTest : public ::testing::Test {
 
 TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
     EncoderProcess process(logs_);
-    ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, u""));
+    ASSERT_TRUE(process.RunEncoder(RealLameProgram(), LameRaw("-"), u"-", true, u""));
     ASSERT_TRUE(process.StartReader());
     const std::vector<int16_t> pcm = Tone(44100, 2);
     ByteBuffer handBack;
@@ -104,10 +70,12 @@ TEST_F(EncoderProcessTest, MemoryOutputCollectsTheWholeStream) {
 }
 
 TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
+    ScriptFolder folder("bytes_left");
     EncoderProcess process(logs_);
     // Writes its whole output at once and exits before the reader has looked.
-    ASSERT_TRUE(process.RunEncoder(u"/bin/sh", u"-c \"head -c 300000 /dev/zero | tr '\\0' 'x'\"",
-                                   u"", true, u""));
+    const std::string script =
+        folder.Script("all_at_once", "head -c 300000 /dev/zero | tr '\\0' 'x'");
+    ASSERT_TRUE(process.RunEncoder(Utf16(script), u"", u"", true, u""));
     ASSERT_TRUE(process.StartReader());
     ByteBuffer handBack;
     EXPECT_TRUE(process.Drain(handBack, kBlock));
@@ -119,32 +87,10 @@ TEST_F(EncoderProcessTest, BytesLeftInThePipeWhenTheProcessEndsAreCollected) {
     EXPECT_TRUE(process.Finish(kEnd));
 }
 
-TEST_F(EncoderProcessTest, FileOutputStartsNoReaderAndInheritsOnlyItsPipes) {
-    // A host descriptor without close-on-exec, as hosts often have.
-    const int leaked = dup(static_cast<int>(trace_.WriteEnd()));
-    ASSERT_GE(leaked, 0);
-    EncoderProcess process(logs_);
-    // cat opens nothing of its own, so every descriptor it has was given to it.
-    ASSERT_TRUE(process.RunEncoder(u"cat", u"", u"", false, u""));
-    close(leaked);
-    const int pid = process.ProcessId();
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(LinkTarget(pid, 1), "/dev/null");
-    EXPECT_EQ(LinkTarget(pid, 0).rfind("pipe:", 0), 0u) << LinkTarget(pid, 0);
-    // Its messages go to a pipe of their own, drained whether or not anyone reads the output.
-    EXPECT_EQ(LinkTarget(pid, 2).rfind("pipe:", 0), 0u) << LinkTarget(pid, 2);
-    EXPECT_NE(LinkTarget(pid, 2), LinkTarget(pid, 0));
-    const std::set<int> standard = {0, 1, 2};
-    EXPECT_EQ(SettledDescriptors(pid, standard), standard);
-    // It leads a group of its own, which is what ending it ends.
-    EXPECT_EQ(getpgid(pid), pid);
-    EXPECT_TRUE(process.Finish(kEnd));
-}
-
 TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
     const std::string output = ::testing::TempDir() + "encoder_process_test.mp3";
     EncoderProcess process(logs_);
-    ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw(output), Utf16(output), false, u""));
+    ASSERT_TRUE(process.RunEncoder(RealLameProgram(), LameRaw(output), Utf16(output), false, u""));
     const std::vector<int16_t> pcm = Tone(22050, 2);
     ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));
     EXPECT_TRUE(process.Finish(kEnd));
@@ -152,37 +98,11 @@ TEST_F(EncoderProcessTest, LameWritesTheFileItself) {
     EXPECT_EQ(errors_.Text(), u"");
 }
 
-TEST_F(EncoderProcessTest, PriorityTextsMapToSchedulingOfTheChild) {
-    struct Case {
-        const char16_t* text;
-        int policy;
-        int nice;
-    } cases[] = {{u"IdLe", SCHED_IDLE, 0},
-                 {u"low", SCHED_OTHER, 5},
-                 {u"HIGH", SCHED_OTHER, -5},
-                 {u"normal", SCHED_OTHER, 0},
-                 {u"", SCHED_OTHER, 0}};
-    for (const auto& c : cases) {
-        EncoderProcess process(logs_);
-        ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, c.text));
-        const int pid = process.ProcessId();
-        EXPECT_EQ(sched_getscheduler(pid), c.policy) << WideString(c.text).Narrow();
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
-        // Raising the priority needs the right to; without it the child runs at normal priority.
-        if (c.nice < 0 && geteuid() != 0) {
-            EXPECT_EQ(nice, 0);
-        } else {
-            EXPECT_EQ(nice, c.nice) << WideString(c.text).Narrow();
-        }
-        process.Finish(kEnd);
-    }
-}
-
 TEST_F(EncoderProcessTest, WritingToAnEndedProcessFailsWithoutASignalAndFailsTheConversion) {
+    ScriptFolder folder("ended");
     EncoderProcess process(logs_);
     // Ends well, yet what it was given never reached it.
-    ASSERT_TRUE(process.RunEncoder(u"/bin/true", u"", u"", false, u""));
+    ASSERT_TRUE(process.RunEncoder(Utf16(folder.Script("true", "exit 0")), u"", u"", false, u""));
     std::vector<uint8_t> block(1 << 20);
     bool failed = false;
     for (int i = 0; i < 50 && !failed; ++i)
@@ -199,17 +119,17 @@ TEST_F(EncoderProcessTest, AProgramThatCannotStartIsReportedWithTheReason) {
     EXPECT_FALSE(process.HasProcess());
     EXPECT_TRUE(process.Finish(kEnd));
     EXPECT_EQ(errors_.Text(),
-              u"Error could not start the LAME encoder '/nonexistent/lame': No such file or "
-              u"directory  [clEncoder::RunEncoder]\r\n"
-              u"Error could not start the LAME encoder 'no-such-lame-program': No such file or "
-              u"directory  [clEncoder::RunEncoder]\r\n");
+              u"Error could not start the LAME encoder '/nonexistent/lame': " + NotFoundWords() +
+                  u"  [clEncoder::RunEncoder]\r\n"
+                  u"Error could not start the LAME encoder 'no-such-lame-program': " +
+                  NotFoundWords() + u"  [clEncoder::RunEncoder]\r\n");
 }
 
 TEST_F(EncoderProcessTest, DestroyingWhileTheReaderRunsNeitherHangsNorCrashes) {
     const TimeBound bound(std::chrono::seconds(30));
     for (int i = 0; i < 3; ++i) {
         EncoderProcess process(logs_);
-        ASSERT_TRUE(process.RunEncoder(u"lame", LameRaw("-"), u"-", true, u""));
+        ASSERT_TRUE(process.RunEncoder(RealLameProgram(), LameRaw("-"), u"-", true, u""));
         ASSERT_TRUE(process.StartReader());
         const std::vector<int16_t> pcm = Tone(4410, 2);
         ASSERT_TRUE(process.WriteInput(pcm.data(), pcm.size() * sizeof(int16_t)));

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,7 +48,7 @@ inline DecodedAudio DecodeMp3(const std::vector<uint8_t>& stream) {
     return audio;
 }
 
-inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }

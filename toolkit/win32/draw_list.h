@@ -20,6 +20,8 @@ class DrawList {
     DrawList() = default;
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
+    DrawList(DrawList&&) noexcept = default;
+    DrawList& operator=(DrawList&&) noexcept = default;
     ~DrawList() = default;
 
     // Frees every item with its platform objects; the sizes, numbers and state go back to 0.
@@ -54,8 +56,8 @@ class DrawList {
     int32_t NextSequence() const { return sequence_.Next(); }
 
     int32_t ItemCount(DrawKind kind) const;
-    // The first text item, for an owner that draws it differently for one paint; null for none.
-    TextSpec* FirstText() { return texts_.empty() ? nullptr : &texts_.front().spec; }
+    // A text item, for an owner that draws it differently for one paint.
+    TextSpec& TextAt(int32_t index) { return texts_.at(static_cast<size_t>(index)).spec; }
     // The bitmap a gradient item keeps between paints, empty when none is kept.
     const MemoryBitmap& GradientCache(int32_t index) const { return gradients_.at(index).cache; }
 

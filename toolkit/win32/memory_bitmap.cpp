@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "toolkit/win32/own_module.h"
+#include "platform/module.h"
 
 namespace {
 
@@ -194,7 +194,9 @@ bool MemoryBitmap::CopyFrom(const MemoryBitmap& other) {
 
 bool MemoryBitmap::LoadResource(int32_t resourceId) {
     Release();
-    HANDLE image = LoadImageW(OwnModule(), MAKEINTRESOURCEW(resourceId), IMAGE_BITMAP, 0, 0,
+    auto module = static_cast<HMODULE>(const_cast<void*>(platform::OwnModuleHandle()));
+    if (module == nullptr) module = GetModuleHandleW(nullptr);
+    HANDLE image = LoadImageW(module, MAKEINTRESOURCEW(resourceId), IMAGE_BITMAP, 0, 0,
                               LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT);
     return Adopt(static_cast<HBITMAP>(image));
 }

@@ -10,6 +10,7 @@
 #include "audio/cache_line_storage.h"
 #include "audio/resample/resampler.h"
 #include "audio/resample/resampler_test_support.h"
+#include "support/aligned_block.h"
 
 // A call that fails (here: the final call's silence cannot be had) must not leave the converter
 // pointing at the caller's block: the caller may reuse or free it as soon as the call returns.
@@ -24,17 +25,17 @@ std::atomic<std::size_t> gFailingSize{0};
 void* operator new(std::size_t size, std::align_val_t alignment) {
     if (size == gFailingSize.load()) throw std::bad_alloc();
     const std::size_t align = static_cast<std::size_t>(alignment);
-    void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+    void* block = AllocateAligned(align, size);
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
 
 void operator delete(void* block, std::align_val_t) noexcept {
-    std::free(block);
+    FreeAligned(block);
 }
 
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-    std::free(block);
+    FreeAligned(block);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "audio/resample/resampler.h"
 #include "audio/resample/resampler_test_support.h"
+#include "support/aligned_block.h"
 
 // Input rates well away from the chain's usual ones: every one the converter takes must come out
 // at its exact length, in bounded memory; the others must be refused at setup, not converted
@@ -25,7 +26,7 @@ constexpr std::size_t kHeader = 64;  // keeps the block's size; a multiple of ev
 void* Track(std::size_t bytes, std::size_t alignment) {
     const std::size_t head = std::max(kHeader, alignment);
     const std::size_t total = (bytes + head + head - 1) / head * head;
-    auto* raw = static_cast<unsigned char*>(std::aligned_alloc(head, total));
+    auto* raw = static_cast<unsigned char*>(AllocateAligned(head, total));
     if (raw == nullptr) throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(raw + head - sizeof(std::size_t)) = bytes;
     const std::size_t live = gLive.fetch_add(bytes) + bytes;
@@ -40,7 +41,7 @@ void Untrack(void* block, std::size_t alignment) {
     const std::size_t head = std::max(kHeader, alignment);
     auto* raw = static_cast<unsigned char*>(block) - head;
     gLive.fetch_sub(*reinterpret_cast<std::size_t*>(raw + head - sizeof(std::size_t)));
-    std::free(raw);
+    FreeAligned(raw);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fixtures/fixture_ids.h"
 #include "support/bmp_file.h"
 #include "support/gui_resources.h"
+#include "support/png_writer.h"
 #include "toolkit/gradient_plan.h"
 #include "toolkit/position_word.h"
 #include "toolkit/win32/brush_holder.h"
@@ -263,6 +264,18 @@ TEST_F(DrawListTest, TheNoColourLeavesTheBackground) {
     EXPECT_EQ(Ink(60, 0, 80, 20), 0);
 }
 
+TEST_F(DrawListTest, APictureOfZeroSizeDrawsNothing) {
+    DrawList none;
+    none.AddFill({kWhole, kRed});
+    none.AddGradient({kWhole, kRed, kGreen, kBlue, kRed});
+    none.AddBox({kWhole, kRed, kRed, 0, 3});
+    none.AddFrame({kWhole, kRed});
+    none.Paint(canvas.Context(), 10, 10);
+    EXPECT_EQ(none.Content(), (ContentSize{0, 0}));
+    EXPECT_TRUE(none.GradientCache(0).IsEmpty());
+    EXPECT_EQ(Ink(0, 0, 160, 60), 0);
+}
+
 TEST_F(DrawListTest, BoxesFramesAndLines) {
     DrawList list;
     list.AddBox({{0, 0, 20, 20}, kGreen, kRed});
@@ -312,6 +325,27 @@ TEST_F(DrawListTest, ImagesFromEverySourceAreDrawnUpright) {
             EXPECT_EQ(At(x, 4), kWhite) << x;
         }
     }
+}
+
+TEST_F(DrawListTest, AnImageFromPngBytesIsDrawnUpright) {
+    png::Image image{7, 5, {}};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            // 0x00RRGGBB: the top row red with a green last pixel, the rest blue.
+            image.pixels.push_back(y == 0 ? (x == 6 ? 0x00FF00u : 0xFF0000u) : 0x0000FFu);
+        }
+    }
+    const std::vector<uint8_t> file = png::Encode(image);
+    ASSERT_FALSE(file.empty());
+    DrawList list;
+    list.AddImage({.x = 3, .y = 2, .bytes = file.data(), .byteCount = file.size()});
+    list.Paint(canvas.Context(), 0, 0);
+    EXPECT_EQ(list.Content(), (ContentSize{10, 7}));
+    EXPECT_EQ(At(3, 2), kRed);
+    EXPECT_EQ(At(9, 2), kGreen);
+    EXPECT_EQ(At(5, 6), kBlue);
+    EXPECT_EQ(At(10, 2), kWhite);
+    EXPECT_EQ(At(3, 7), kWhite);
 }
 
 TEST_F(DrawListTest, BadImageBytesDrawNothing) {
@@ -409,6 +443,9 @@ TEST_F(DrawListTest, ListsGiveBackEveryObject) {
         DrawList copy;
         copy.CopyItems(list);
         copy.Paint(canvas.Context(), 0, 0);
+        DrawList moved = std::move(copy);
+        moved.Paint(canvas.Context(), 0, 0);
+        copy = std::move(moved);
         list.Clear();
     };
     cycle();

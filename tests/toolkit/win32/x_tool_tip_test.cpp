@@ -18,7 +18,9 @@ namespace {
 
 constexpr DWORD kBound = 10000;
 
-// A visible top-level window with a button as the target, at a place of the test's choosing.
+// A visible top-level window with a button as the target, at a place of the test's choosing. It
+// stays on top: other test programs open windows on the same desktop at the same time, and one
+// of them under the mouse would take the tooltip down as a user's mouse leaving would.
 class TargetWindow {
   public:
     explicit TargetWindow(int x = 300, int y = 300) {

@@ -1,0 +1,305 @@
+// The host's mouse routing, the menu, the keyboard and the focus look, with the real cursor and
+// real messages: these tests move the mouse and take the focus, so they run alone.
+#include "toolkit/win32/button_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "button_fixture.h"
+
+using namespace button_fixture;
+using namespace button_state;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// The button at 10, 10; a point on it and one off it, in the host's client coordinates.
+constexpr int kOnX = 30, kOnY = 30, kOffX = 200, kOffY = 150;
+
+// Ends whatever menu is open, from a timer that the menu's own loop dispatches; counts how often
+// it found one, so a test sees that a menu was shown.
+class MenuCloser {
+  public:
+    MenuCloser() { timer_ = SetTimer(nullptr, 0, 150, &Close); }
+    ~MenuCloser() { KillTimer(nullptr, timer_); }
+    MenuCloser(const MenuCloser&) = delete;
+    MenuCloser& operator=(const MenuCloser&) = delete;
+    // Where the menu window was when the timer found it.
+    static inline RECT menuRect{};
+    // What the host did with a press sent while the menu was open.
+    static inline int32_t nestedHandled = -1;
+    static inline ButtonHost* host = nullptr;
+
+  private:
+    static void CALLBACK Close(HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND menu = FindWindowW(L"#32768", nullptr); menu != nullptr && IsWindowVisible(menu)) {
+            GetWindowRect(menu, &menuRect);
+        }
+        if (host != nullptr) {
+            int32_t handled = 0;
+            host->RouteMessage(host->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kOnX, kOnY),
+                               &handled);
+            nestedHandled = handled;
+        }
+        EndMenu();
+    }
+    UINT_PTR timer_ = 0;
+};
+
+HMENU MenuWithOneSubMenu() {
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, 1001, L"First");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"menu");
+    return bar;
+}
+
+class ButtonHostTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(button.Create(window.host, ProbeSpec(10, 10)));
+        window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    }
+    HostWindow window;
+    ProbeButton button;
+};
+
+}  // namespace
+
+TEST_F(ButtonHostTest, HoverFollowsTheCursorAndTheHotStyle) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> style;
+        uint32_t hoveredFace;
+    } const cases[] = {
+        {"with the hot look", {}, kHot},
+        {"without the hot look", button_style::FocusLook, kFace},
+    };
+    for (const Case& c : cases) {
+        ButtonSpec spec = ProbeSpec(10, 10);
+        spec.style = c.style;
+        ASSERT_TRUE(button.Create(window.host, spec)) << c.name;
+        window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+        EXPECT_EQ(button.State(), Hot) << c.name;
+        EXPECT_EQ(PixelOf(button, 0, kSide / 2), c.hoveredFace) << c.name;
+        window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+        EXPECT_EQ(button.State(), Normal) << c.name;
+        EXPECT_EQ(PixelOf(button, 0, kSide / 2), kFace) << c.name;
+    }
+}
+
+TEST_F(ButtonHostTest, PressAndReleaseCallTheButtonByWhereTheReleaseIs) {
+    struct Case {
+        const char* name;
+        UINT down, up;
+        bool moveOff;
+        Calls calls;
+    } const cases[] = {
+        {"left, released on it", WM_LBUTTONDOWN, WM_LBUTTONUP, false, {"press 0", "click 0"}},
+        {"left, moved off", WM_LBUTTONDOWN, WM_LBUTTONUP, true, {"press 0", "release 0"}},
+        {"left double-click", WM_LBUTTONDBLCLK, WM_LBUTTONUP, false, {"press 0", "click 0"}},
+        {"right, released on it", WM_RBUTTONDOWN, WM_RBUTTONUP, false, {"press 1", "click 1"}},
+        {"right, moved off", WM_RBUTTONDOWN, WM_RBUTTONUP, true, {"press 1", "release 1"}},
+        // The other button's release lets nothing go.
+        {"left pressed, right released", WM_LBUTTONDOWN, WM_RBUTTONUP, false, {"press 0"}},
+    };
+    for (const Case& c : cases) {
+        button.calls.clear();
+        window.Mouse(c.down, kOnX, kOnY);
+        EXPECT_EQ(window.handled[c.down], 1) << c.name;
+        EXPECT_EQ(button.State(), Pressed) << c.name;
+        EXPECT_EQ(PixelOf(button, 0, kSide / 2), kPressed) << c.name;
+        EXPECT_EQ(GetCapture(), window.window) << c.name;
+        if (c.moveOff) window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+        window.Mouse(c.up, c.moveOff ? kOffX : kOnX, c.moveOff ? kOffY : kOnY);
+        EXPECT_EQ(button.calls, c.calls) << c.name;
+        // Whatever is still held goes with a release of the left button.
+        window.Mouse(WM_LBUTTONUP, kOffX, kOffY);
+        window.Mouse(WM_RBUTTONUP, kOffX, kOffY);
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ButtonHostTest, APressBesideEveryButtonIsNotTheHosts) {
+    window.Mouse(WM_LBUTTONDOWN, kOffX, kOffY);
+    EXPECT_EQ(window.handled[WM_LBUTTONDOWN], 0);
+    window.Mouse(WM_LBUTTONUP, kOffX, kOffY);
+    EXPECT_TRUE(button.calls.empty());
+}
+
+TEST_F(ButtonHostTest, APartnersWindowCountsAsUnderTheMouse) {
+    ProbeButton partner;
+    ASSERT_TRUE(partner.Create(window.host, ProbeSpec(100, 10)));
+    button.SetPartner(&partner);
+    window.Mouse(WM_MOUSEMOVE, 120, 30);
+    EXPECT_EQ(button.State(), Hot);
+    EXPECT_EQ(partner.State(), Hot);
+    window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+    EXPECT_EQ(partner.State(), Normal) << "the link goes one way";
+}
+
+TEST_F(ButtonHostTest, AMenuTakesThePressAndItsRelease) {
+    HMENU menu = MenuWithOneSubMenu();
+    ButtonSpec spec = ProbeSpec(10, 10);
+    spec.menu = menu;
+    ASSERT_TRUE(button.Create(window.host, spec));
+    const MenuCloser closer;
+    MenuCloser::host = &window.host;
+    MenuCloser::menuRect = {};
+    window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
+    MenuCloser::host = nullptr;
+    EXPECT_EQ(window.menusShown, 1);
+    EXPECT_EQ(window.handled[WM_LBUTTONDOWN], 1);
+    // Shown at the button's bottom-left corner.
+    RECT frame{};
+    GetWindowRect(button.Window(), &frame);
+    EXPECT_EQ(MenuCloser::menuRect.left, frame.left);
+    EXPECT_EQ(MenuCloser::menuRect.top, frame.bottom);
+    // A press that arrived while the menu's loop ran was turned away.
+    EXPECT_EQ(MenuCloser::nestedHandled, 0);
+    window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+    EXPECT_TRUE(button.calls.empty()) << button.calls.front();
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyMenu(menu);
+}
+
+TEST_F(ButtonHostTest, SpaceAndEnterPressAndClickTheFocusedButton) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<UINT, WPARAM>> keys;
+        bool enabled;
+        Calls calls;
+    } const cases[] = {
+        {"space", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, true, {"press 0", "click 0"}},
+        {"enter", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, true, {"press 0", "click 0"}},
+        {"released only", {{WM_KEYUP, VK_SPACE}}, true, {}},
+        {"another key between",
+         {{WM_KEYDOWN, VK_SPACE}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, VK_SPACE}},
+         true,
+         {"press 0"}},
+        {"disabled", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        button.calls.clear();
+        EnableWindow(button.Window(), c.enabled);
+        SetFocus(button.Window());
+        for (const auto& [message, key] : c.keys) SendMessageW(button.Window(), message, key, 0);
+        EXPECT_EQ(button.calls, c.calls) << c.name;
+    }
+}
+
+TEST_F(ButtonHostTest, AKeyHoldsTheButtonDownWhereverTheMouseIs) {
+    SetFocus(button.Window());
+    SendMessageW(button.Window(), WM_KEYDOWN, VK_SPACE, 0);
+    window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    EXPECT_EQ(button.State(), Pressed);
+    SendMessageW(button.Window(), WM_KEYUP, VK_SPACE, 0);
+    window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    EXPECT_EQ(button.State(), Normal);
+}
+
+TEST_F(ButtonHostTest, EnterIsTheButtonsOwnKey) {
+    struct Case {
+        UINT message;
+        WPARAM key;
+        bool wantsAll;
+    } const cases[] = {
+        {WM_KEYDOWN, VK_RETURN, true},
+        {WM_KEYUP, VK_RETURN, true},
+        {WM_KEYDOWN, VK_SPACE, false},
+        {WM_CHAR, VK_RETURN, false},
+    };
+    for (const Case& c : cases) {
+        MSG key{};
+        key.hwnd = button.Window();
+        key.message = c.message;
+        key.wParam = c.key;
+        const LRESULT code =
+            SendMessageW(button.Window(), WM_GETDLGCODE, c.key, reinterpret_cast<LPARAM>(&key));
+        EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.wantsAll) << c.message << " " << c.key;
+    }
+    // Without a message, as a dialog asks at first.
+    EXPECT_EQ(SendMessageW(button.Window(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+}
+
+TEST_F(ButtonHostTest, SpaceOnAMenuButtonShowsTheMenuInsteadOfPressing) {
+    HMENU menu = MenuWithOneSubMenu();
+    ButtonSpec spec = ProbeSpec(10, 10);
+    spec.menu = menu;
+    ASSERT_TRUE(button.Create(window.host, spec));
+    SetFocus(button.Window());
+    {
+        const MenuCloser closer;
+        SendMessageW(button.Window(), WM_KEYDOWN, VK_SPACE, 0);
+    }
+    SendMessageW(button.Window(), WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(window.menusShown, 1);
+    EXPECT_TRUE(button.calls.empty());
+    DestroyMenu(menu);
+}
+
+TEST_F(ButtonHostTest, TheFocusLookNeedsATab) {
+    // The top edge's middle: the focus outline runs one pixel inside the edge.
+    auto outlined = [&] {
+        button.Paint(nullptr, Normal, true);
+        return PixelOf(button, kSide / 2, 1) == kFocus;
+    };
+    SetFocus(button.Window());
+    ASSERT_EQ(GetFocus(), button.Window());
+    EXPECT_FALSE(outlined()) << "focused without a Tab";
+    window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);  // a click focuses it too
+    window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+    EXPECT_FALSE(outlined()) << "focused by a click";
+    SendMessageW(button.Window(), WM_KEYUP, VK_TAB, 0);
+    EXPECT_TRUE(button.FocusVisible());
+    EXPECT_TRUE(outlined()) << "after a Tab";
+    SetFocus(window.window);
+    EXPECT_FALSE(outlined()) << "after the focus left";
+
+    ButtonSpec spec = ProbeSpec(10, 10);
+    spec.noFocusLook = true;
+    ASSERT_TRUE(button.Create(window.host, spec));
+    SetFocus(button.Window());
+    SendMessageW(button.Window(), WM_KEYUP, VK_TAB, 0);
+    EXPECT_FALSE(outlined()) << "a button without the focus look";
+}
+
+TEST_F(ButtonHostTest, TheTimerTicksHeldButtonsAndRefreshesTheHover) {
+    ASSERT_TRUE(window.host.StartTimer(77));
+    window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
+    ASSERT_TRUE(message_pump::PumpUntil([&] { return button.ticks.size() >= 3; }, 10000));
+    EXPECT_EQ(button.ticks.front(), false) << "held by the left button: not idle";
+    window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+    const size_t heldTicks = button.ticks.size();
+    // The cursor leaves without a WM_MOUSEMOVE reaching the host: the timer sees it.
+    HostWindow::MoveCursor(window.ScreenPoint(kOffX, kOffY));
+    EXPECT_TRUE(message_pump::PumpUntil([&] { return button.State() == Normal; }, 10000));
+    const uint32_t ticks = window.host.TickCount();
+    EXPECT_TRUE(
+        message_pump::PumpUntil([&] { return window.host.TickCount() >= ticks + 2; }, 10000));
+    EXPECT_EQ(button.ticks.size(), heldTicks) << "a button let go hears no ticks";
+    EXPECT_EQ(window.handled[WM_TIMER], 1);
+    window.host.Clear();
+    const uint32_t cleared = window.host.TickCount();
+    message_pump::PumpFor(300);
+    EXPECT_EQ(window.host.TickCount(), cleared) << "Clear stops the timer";
+}
+
+TEST_F(ButtonHostTest, TheHintShowsWhileTheMouseRestsOnTheButton) {
+    ButtonSpec spec = ProbeSpec(10, 10);
+    spec.toolTip = u"What this button does";
+    ASSERT_TRUE(button.Create(window.host, spec));
+    auto shown = [&] { return button.ToolTip().ShownWindow() != nullptr; };
+    window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+    EXPECT_TRUE(message_pump::PumpUntil(shown, 10000));
+    window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    EXPECT_TRUE(message_pump::PumpUntil([&] { return !shown(); }, 10000));
+    // Taken down while its hint shows: the hint goes, and with it the manager thread.
+    window.Mouse(WM_MOUSEMOVE, kOnX, kOnY);
+    ASSERT_TRUE(message_pump::PumpUntil(shown, 10000));
+    window.host.Clear();
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(message_pump::PumpUntil([] { return !XToolTip::ManagerRunning(); }, 10000));
+}
