@@ -263,15 +263,11 @@ TEST_F(AdvancedDialog, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
             Notify(dialog, i % 2 == 0 ? IDOK : IDCANCEL, BN_CLICKED);
         });
     };
-    ASSERT_TRUE(cycle(0));  // what the system makes once for the first dialog
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(cycle(i));  // what the system makes for the first dialogs
+    message_pump::PumpFor(300);
     const GuiResources before = CountProcessGuiObjects();
     for (int i = 1; i <= 100; ++i) ASSERT_TRUE(cycle(i));
-    message_pump::PumpFor(200);
-    const GuiResources after = CountProcessGuiObjects();
-    EXPECT_EQ(after.gdi, before.gdi);
-    EXPECT_EQ(after.user, before.user);
-    std::printf("GDI objects %lu -> %lu, user objects %lu -> %lu after 100 dialogs\n", before.gdi, after.gdi,
-                before.user, after.user);
+    panel_fixture::ExpectNothingKept(before, panel_fixture::SettledGuiObjects(before), "100 dialogs");
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "resources/resource_ids.h"
+#include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/plugin_library.h"
 
@@ -107,6 +109,27 @@ inline bool RunAdvanced(HWND panel, const std::function<void(HWND dialog)>& driv
     KillTimer(nullptr, timer);
     current = nullptr;
     return run.seen;
+}
+
+// The process's object counts once the threads that end with a panel or a dialog (the tooltips'
+// manager) have given back what they held: counted again, pumping, until they come back to
+// expected or the bound passes.
+inline GuiResources SettledGuiObjects(const GuiResources& expected) {
+    GuiResources now = CountProcessGuiObjects();
+    message_pump::PumpUntil([&] { return (now = CountProcessGuiObjects()) == expected; }, 5000);
+    return now;
+}
+
+// Objects the system makes once, at a first use that timing decides (a focus drawn, a thread's
+// first message on a busy machine), and keeps: a few at most. What a panel or a dialog failed to
+// give back would show 100 times over after 100 cycles.
+inline constexpr DWORD kMadeOnceBySystem = 4;
+
+inline void ExpectNothingKept(const GuiResources& before, const GuiResources& after, const char* cycles) {
+    EXPECT_LE(after.gdi, before.gdi + kMadeOnceBySystem) << "GDI objects kept by " << cycles;
+    EXPECT_LE(after.user, before.user + kMadeOnceBySystem) << "user objects kept by " << cycles;
+    std::printf("GDI objects %lu -> %lu, user objects %lu -> %lu after %s\n", before.gdi, after.gdi,
+                before.user, after.user, cycles);
 }
 
 class PanelHost : public testing::Test {

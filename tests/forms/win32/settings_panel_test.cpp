@@ -304,23 +304,19 @@ TEST_F(SettingsPanel, EachPanelTimesItsButtonsUnderTheNextIdentifierFrom7788) {
 }
 
 TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
-    RoundTrip(u"-b 320");  // what the system makes once for the first panel
-    const GuiResources before = CountProcessGuiObjects();
-    for (int i = 0; i < 100; ++i) {
+    auto cycle = [&](int i) {
         ASSERT_NE(Show(i % 2 == 0 ? u"-b 320 --abr" : u"-V 3"), nullptr);
         if (i % 3 == 0) {
             ASSERT_NE(Show(u"-V 0"), nullptr);
         }
         Remove(i % 5 == 0 ? -123 : 0);
         Remove();
-    }
-    const GuiResources after = CountProcessGuiObjects();
-    EXPECT_EQ(after.gdi, before.gdi);
-    EXPECT_EQ(after.user, before.user);
-    RecordProperty("gdi_objects", std::to_string(before.gdi) + " -> " + std::to_string(after.gdi));
-    RecordProperty("user_objects", std::to_string(before.user) + " -> " + std::to_string(after.user));
-    std::printf("GDI objects %lu -> %lu, user objects %lu -> %lu after 100 panels\n", before.gdi, after.gdi,
-                before.user, after.user);
+    };
+    for (int i = 0; i < 3; ++i) cycle(i);  // what the system makes for the first panels
+    message_pump::PumpFor(300);
+    const GuiResources before = CountProcessGuiObjects();
+    for (int i = 0; i < 100; ++i) cycle(i);
+    panel_fixture::ExpectNothingKept(before, panel_fixture::SettledGuiObjects(before), "100 panels");
 }
 
 }  // namespace
