@@ -1,7 +1,9 @@
 # Sourced by the Windows build scripts: a virtual display and a Wine prefix of the build's own, so
 # that nothing depends on the user's ~/.wine or on a desktop session.
-#   windows_env_up PREFIX   start Xvfb unless DISPLAY is set, create PREFIX once, export WINE*
-#   windows_env_down        wait for this prefix's processes, then end the Xvfb started here
+#   windows_env_up PREFIX   start Xvfb unless DISPLAY is set, create PREFIX once, export WINE*,
+#                           start the prefix's Wine server for the run
+#   windows_env_down        end the Wine server started here (or wait for this prefix's processes),
+#                           then end the Xvfb started here
 
 # Wine's locale follows LANG per process; the suite pins it so that number texts and the ANSI code
 # page are the same on every machine.
@@ -73,16 +75,37 @@ windows_unmanage_windows() {
     ) 9>"$prefix.lock"
 }
 
+windows_server_started=
+
+# One server for the whole run, started here with no pipe of anyone's. A server that a Wine
+# program starts on its own inherits that program's output, so ctest waited for each test until
+# the server idled out, and a server kept busy by the next test made that wait a minute.
+windows_start_server() {
+    [ "${MP3_WINE_SERVER_PREFIX:-}" = "$WINEPREFIX" ] && return 0
+    wineserver -p </dev/null >/dev/null 2>&1
+    export MP3_WINE_SERVER_PREFIX="$WINEPREFIX"
+    windows_server_started=1
+}
+
 windows_env_up() {
     # The display must exist before the prefix's first Wine process: a wineserver that started
     # without one keeps the prefix's later processes from opening windows.
     windows_start_display
     windows_create_prefix "$1"
     export WINEPREFIX="$1"
+    windows_start_server
 }
 
 windows_env_down() {
-    if [ -n "${WINEPREFIX:-}" ]; then wineserver -w 2>/dev/null || true; fi
+    if [ -n "$windows_server_started" ]; then
+        # The server stays until told: it would outlive the display ended below, and a server
+        # without its display keeps the prefix's later programs from opening windows.
+        wineserver -k 2>/dev/null || true
+        unset MP3_WINE_SERVER_PREFIX
+        windows_server_started=
+    elif [ -n "${WINEPREFIX:-}" ]; then
+        wineserver -w 2>/dev/null || true
+    fi
     if [ -n "$windows_display_pid" ]; then
         kill "$windows_display_pid" 2>/dev/null || true
         wait "$windows_display_pid" 2>/dev/null || true
