@@ -90,10 +90,14 @@ bool clAudioBuffer::Resize(std::uint32_t size, ResizeOptions options) {
     const bool keep = HasOption(options, ResizeOptions::Keep);
     try {
         if (borrowed_ && keep && valid_ > 0) {
-            AlignedBytes owned(borrowedData_, borrowedData_ + valid_);
+            AlignedBytes owned;
+            ResizeBytes(owned, size, 0);
+            const std::uint32_t kept = std::min(valid_, size);
+            if (kept > 0) std::memcpy(owned.data(), borrowedData_, kept);
             storage_ = std::move(owned);
+        } else {
+            ResizeBytes(storage_, size, keep ? storage_.size() : 0);
         }
-        storage_.resize(size);
     } catch (const std::bad_alloc&) {
         storage_ = {};
         borrowed_ = false;
@@ -104,8 +108,8 @@ bool clAudioBuffer::Resize(std::uint32_t size, ResizeOptions options) {
     borrowedData_ = nullptr;
     capacity_ = size;
     valid_ = keep ? std::min(valid_, capacity_) : 0;
-    if (HasOption(options, ResizeOptions::Clear))
-        std::fill(storage_.begin(), storage_.end(), SilenceByte());
+    if (HasOption(options, ResizeOptions::Clear) && !storage_.empty())
+        std::memset(storage_.data(), SilenceByte(), storage_.size());
     return true;
 }
 

@@ -8,9 +8,10 @@ bool clByteQueue::GrowStorage(std::uint32_t bytes) {
     // A reserve of a tenth keeps steady streaming from reallocating on every block, and doubling
     // keeps a queue filled block by block from reallocating (and copying) for each of them.
     try {
-        if (storage_.capacity() < bytes)
-            storage_.reserve(std::max(std::size_t{bytes} + bytes / 10, 2 * storage_.capacity()));
-        if (storage_.size() < bytes) storage_.resize(bytes);
+        if (storage_.size() < bytes) {
+            ResizeBytes(storage_, bytes, storage_.size(),
+                        std::max(std::size_t{bytes} + bytes / 10, 2 * storage_.capacity()));
+        }
         return true;
     } catch (const std::bad_alloc&) {
         return false;

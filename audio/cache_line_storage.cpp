@@ -1,7 +1,9 @@
 #include "audio/cache_line_storage.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 // Memory fresh from the system costs a page fault on first touch of every 4 KB; for a converter's
@@ -134,3 +136,16 @@ std::size_t KeptBytes() {
 }
 
 }  // namespace cache_line_blocks
+
+void ResizeBytes(AlignedBytes& bytes, std::size_t size, std::size_t keep, std::size_t room) {
+    if (bytes.capacity() >= size) {
+        bytes.resize(size);
+        return;
+    }
+    AlignedBytes grown;
+    grown.reserve(std::max(size, room));
+    grown.resize(size);
+    const std::size_t kept = std::min({keep, bytes.size(), size});
+    if (kept > 0) std::memcpy(grown.data(), bytes.data(), kept);
+    bytes.swap(grown);
+}

@@ -70,3 +70,8 @@ using AlignedDoubles = std::vector<double, CacheLineAllocator<double>>;
 // Audio bytes: a buffer's bytes beyond its valid ones are undefined, so growing one does not
 // clear them.
 using AlignedBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t, false>>;
+
+// Sets `bytes` to `size` with its first `keep` bytes (at most its size) intact and, when it must
+// grow, room for `room`. A vector with an allocator of its own copies element by element when it
+// grows, a byte at a time here; this copies with memcpy.
+void ResizeBytes(AlignedBytes& bytes, std::size_t size, std::size_t keep, std::size_t room = 0);

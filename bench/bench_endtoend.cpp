@@ -1,19 +1,15 @@
 // End to end: enchost encoding a WAV through the plug-in against the lame program alone on the
 // same PCM, to a file and to memory, with and without a 44.1 to 48 kHz rate change.
 // Every run is a real process; wall time is measured here, CPU time and peak memory come from
-// the kernel (wait4) and from enchost's own summary (its peak resident memory, LAME's aside).
-// Prints "ratio <case> <ours/lame wall, median>", "cpu_ratio <case> <value>" and
-// "peak_rss_mb <case> <value>". BENCH_SECONDS (600) sets the signal length, BENCH_RUNS (5) the
-// runs per case.
+// the kernel (wait4, a job object on Windows) and from enchost's own summary (its peak resident
+// memory, LAME's aside). The programs come from the build: absolute paths, or paths beside this
+// program (the Windows build, whose folder holds enchost.exe, the DLL and "mp3 (Lame)/lame.exe").
+// Prints "ratio <case> <ours/lame wall, median>", "cpu_ratio <case> <value>" where the system
+// counts CPU time (Wine does not) and "peak_rss_mb <case> <value>". BENCH_SECONDS (600) sets the
+// signal length, BENCH_RUNS (5) the runs per case.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,15 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "host/demo_signal.h"
-
-extern char** environ;
 
 namespace {
 
-struct Measurement {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;  // the process and every child it waited for (LAME)
+struct Measurement : bench::ProcessTimes {
     double enchostPeakMb = 0;
 };
 
@@ -46,12 +39,18 @@ int EnvironmentNumber(const char* name, int fallback) {
     return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
 }
 
+// Text in UTF-8, whatever the system's own encoding of paths.
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 const Paths& Workspace() {
     static const Paths paths = [] {
         Paths made;
-        made.folder = std::filesystem::temp_directory_path() / ("bench-endtoend-" + std::to_string(getpid()));
+        made.folder = std::filesystem::temp_directory_path() / ("bench-endtoend-" + bench::ProcessTag());
         std::filesystem::create_directories(made.folder);
-        made.input = (made.folder / "input.wav").string();
+        made.input = PathText(made.folder / "input.wav");
         std::string error;
         if (!host::WriteDemoSignal(made.input, EnvironmentNumber("BENCH_SECONDS", 600), &error)) {
             std::fprintf(stderr, "cannot write the input: %s\n", error.c_str());
@@ -62,60 +61,39 @@ const Paths& Workspace() {
     return paths;
 }
 
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
-
 // enchost's summary ends with "peak memory of enchost <n> MB".
 double PeakFromSummary(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())));
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string marker = "peak memory of enchost ";
     const size_t at = text.rfind(marker);
     return at == std::string::npos ? 0 : std::atof(text.c_str() + at + marker.size());
 }
 
-// Runs the program to its end with standard output in a file; false if it fails.
-bool RunProcess(const std::vector<std::string>& arguments, const std::string& outputPath, Measurement& measured) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    measured.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measured.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+std::string BuiltProgram(const char* path) { return PathText(bench::ProgramFolder() / path); }
 
 std::vector<std::string> LameCommand(bool resample) {
     const Paths& paths = Workspace();
-    std::vector<std::string> command = {"lame", "--quiet", "-V", "2"};
+    std::vector<std::string> command = {BuiltProgram(MP3_LAME_PATH), "--quiet", "-V", "2"};
     if (resample) command.insert(command.end(), {"--resample", "48"});
-    command.insert(command.end(), {paths.input, (paths.folder / "lame.mp3").string()});
+    command.insert(command.end(), {paths.input, PathText(paths.folder / "lame.mp3")});
     return command;
 }
 
 std::vector<std::string> EnchostCommand(bool resample, bool memory) {
     const Paths& paths = Workspace();
-    std::vector<std::string> command = {ENCHOST_PATH, "encode", "--plugin", MP3_PLUGIN_PATH, "--settings",
-                                        resample ? "-V 2 -freq=\"48000\"" : "-V 2", paths.input,
-                                        "-o", (paths.folder / "enchost.mp3").string()};
+    std::vector<std::string> command = {BuiltProgram(ENCHOST_PATH), "encode", "--plugin", BuiltProgram(MP3_PLUGIN_PATH),
+                                        "--settings", resample ? "-V 2 -freq=\"48000\"" : "-V 2", paths.input,
+                                        "-o", PathText(paths.folder / "enchost.mp3")};
     if (memory) command.push_back("--memory");
     return command;
 }
 
 void RunCase(benchmark::State& state, const std::string& name, const std::vector<std::string>& command) {
-    const std::string summary = (Workspace().folder / "stdout.txt").string();
+    const std::string summary = PathText(Workspace().folder / "stdout.txt");
     for (auto _ : state) {
         Measurement measured;
-        if (!RunProcess(command, summary, measured)) {
+        if (!bench::RunProcess(command, summary, &measured)) {
             state.SkipWithError(("the run failed: " + command.front()).c_str());
             return;
         }
@@ -142,6 +120,10 @@ double Median(const std::vector<Measurement>& runs, Field field) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+bool CpuKnown(const std::vector<Measurement>& runs) {
+    return std::all_of(runs.begin(), runs.end(), [](const Measurement& run) { return run.cpuKnown; });
+}
+
 void PrintRatios() {
     struct Pair {
         const char* ours;
@@ -153,7 +135,8 @@ void PrintRatios() {
         const auto& peer = g_results[pair.peer];
         if (ours.empty() || peer.empty()) continue;
         std::printf("ratio %s %.3f\n", pair.ours, Median(ours, &Measurement::wallSeconds) / Median(peer, &Measurement::wallSeconds));
-        std::printf("cpu_ratio %s %.3f\n", pair.ours, Median(ours, &Measurement::cpuSeconds) / Median(peer, &Measurement::cpuSeconds));
+        if (CpuKnown(ours) && CpuKnown(peer))
+            std::printf("cpu_ratio %s %.3f\n", pair.ours, Median(ours, &Measurement::cpuSeconds) / Median(peer, &Measurement::cpuSeconds));
     }
     for (const char* name : {"file", "memory", "file_48k", "memory_48k"}) {
         const auto& runs = g_results[name];

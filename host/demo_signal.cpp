@@ -1,15 +1,22 @@
 #include "host/demo_signal.h"
 
-#include <sndfile.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 namespace host {
 namespace {
 
 constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBytesPerSample = 2;
 
 struct Voice {
     double frequency;
@@ -26,24 +33,58 @@ double Envelope(double t, double seconds) {
     return std::max(0.0, std::min(attack, release));
 }
 
+void PutLittleEndian(std::vector<char>& bytes, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void PutTag(std::vector<char>& bytes, std::string_view tag) {
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+}
+
+// The canonical 44-byte header of 16-bit PCM.
+std::vector<char> Header(uint32_t frames) {
+    const uint32_t dataBytes = frames * kChannels * kBytesPerSample;
+    std::vector<char> header;
+    PutTag(header, "RIFF");
+    PutLittleEndian(header, 36 + dataBytes, 4);
+    PutTag(header, "WAVEfmt ");
+    PutLittleEndian(header, 16, 4);
+    PutLittleEndian(header, 1, 2);  // PCM
+    PutLittleEndian(header, kChannels, 2);
+    PutLittleEndian(header, kRate, 4);
+    PutLittleEndian(header, kRate * kChannels * kBytesPerSample, 4);
+    PutLittleEndian(header, kChannels * kBytesPerSample, 2);
+    PutLittleEndian(header, 8 * kBytesPerSample, 2);
+    PutTag(header, "data");
+    PutLittleEndian(header, dataBytes, 4);
+    return header;
+}
+
+// Scaled and rounded in single precision, as the demo was first written through libsndfile, so
+// that the file stays the same byte for byte.
+void PutSample(std::vector<char>& bytes, double value) {
+    const auto sample = static_cast<int16_t>(std::lrint(static_cast<float>(value) * 32767.0f));
+    PutLittleEndian(bytes, static_cast<uint16_t>(sample), 2);
+}
+
 }  // namespace
 
+// Written with the standard library alone, so that the benchmarks make it on every system.
 bool WriteDemoSignal(const std::string& path, double seconds, std::string* error) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        *error = sf_strerror(nullptr);
+    const auto frames = static_cast<uint32_t>(seconds * kRate);
+    const std::u8string name(path.begin(), path.end());
+    std::ofstream file(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
+    if (!file) {
+        *error = std::strerror(errno);
         return false;
     }
-    const auto frames = static_cast<sf_count_t>(seconds * kRate);
-    std::vector<float> block(2 * static_cast<size_t>(kRate));
-    bool ok = true;
-    for (sf_count_t start = 0; start < frames && ok; start += kRate) {
-        const sf_count_t count = std::min<sf_count_t>(kRate, frames - start);
-        for (sf_count_t i = 0; i < count; ++i) {
+    const std::vector<char> header = Header(frames);
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<char> block;
+    for (uint32_t start = 0; start < frames && file; start += kRate) {
+        const uint32_t count = std::min<uint32_t>(kRate, frames - start);
+        block.clear();
+        for (uint32_t i = 0; i < count; ++i) {
             const double t = static_cast<double>(start + i) / kRate;
             double left = 0, right = 0;
             for (const Voice& voice : kChord) {
@@ -52,14 +93,15 @@ bool WriteDemoSignal(const std::string& path, double seconds, std::string* error
                 left += sample * (1 - voice.pan);
                 right += sample * voice.pan;
             }
-            block[static_cast<size_t>(2 * i)] = static_cast<float>(left);
-            block[static_cast<size_t>(2 * i + 1)] = static_cast<float>(right);
+            PutSample(block, left);
+            PutSample(block, right);
         }
-        ok = sf_writef_float(file, block.data(), count) == count;
+        file.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    if (!ok) *error = sf_strerror(file);
-    sf_close(file);
-    return ok;
+    file.flush();
+    if (!file) *error = std::strerror(errno);
+    return static_cast<bool>(file);
 }
 
 }  // namespace host
+

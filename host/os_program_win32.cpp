@@ -18,25 +18,6 @@ bool Expired(Clock::time_point deadline) {
     return Clock::now() >= deadline;
 }
 
-// One argument as the C runtime splits it again: quoted when it holds a space or quote, with the
-// backslashes before a quote (and before the closing one) doubled.
-std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring text = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(2 * backslashes, L'\\');
-    return text + L"\"";
-}
-
 // Every byte up to the first line end, the end of output, the deadline or kMaxLine. Anonymous
 // pipes cannot be waited on, so the pipe is looked into in short pauses.
 std::string ReadFirstLine(HANDLE pipe, Clock::time_point deadline) {

@@ -11,11 +11,11 @@ script="$root/scripts/build-lame-windows.sh"
 . "$root/scripts/debian-source.sh"
 
 # The Windows program is built from the same source as the native lame it is compared with.
-version=$(dpkg-query -W -f='${source:Version}' lame 2>/dev/null || true)
-[ -n "$version" ] || { echo "the native lame package is not installed" >&2; exit 1; }
+version=$(debian_source_version lame)
 cache="$out/lame/$version"
-# The build recipe is this script: a change to it must not be answered from an older cache.
-recipe=$(sha256sum "$script" | cut -c1-16)
+# The build recipe is this script and its fetch: a change to them must not be answered from an
+# older cache.
+recipe=$(cat "$script" "$root/scripts/debian-source.sh" | sha256sum | cut -c1-16)
 target_dir="$out/mp3 (Lame)"
 
 install_cached() {
@@ -88,8 +88,8 @@ build_into_cache() {
     local work
     work=$(mktemp -d "$out/lame/work.XXXXXX")
     local source exe
-    source=$(debian_source lame "$version" "$work")
-    [ -n "$source" ] || { echo "apt-get source unpacked no lame-* folder" >&2; return 1; }
+    debian_source_fetch "$work" "lame=$version"
+    source=$(debian_source_folder "$work" lame)
     enable_unicode_entry "$source"
     exe=$(compile "$source")
     verify "$exe" "$work"

@@ -11,10 +11,11 @@ script="$root/scripts/build-mpg123-windows.sh"
 . "$root/scripts/debian-source.sh"
 
 # The same source as the native libmpg123 the Linux tests decode with.
-version=$(dpkg-query -W -f='${source:Version}' libmpg123-dev 2>/dev/null || true)
-[ -n "$version" ] || { echo "the native libmpg123-dev package is not installed" >&2; exit 1; }
+version=$(debian_source_version libmpg123-dev)
 cache="$out/mpg123/$version"
-recipe=$(sha256sum "$script" | cut -c1-16)
+# The build recipe is this script and its fetch: a change to them must not be answered from an
+# older cache.
+recipe=$(cat "$script" "$root/scripts/debian-source.sh" | sha256sum | cut -c1-16)
 
 cache_is_current() {
     [ -f "$cache/lib/libmpg123.a" ] && [ -f "$cache/include/mpg123.h" ] &&
@@ -43,7 +44,6 @@ build_into_cache() {
     local work source
     work=$(mktemp -d "$out/mpg123/work.XXXXXX")
     source=$(debian_source mpg123 "$version" "$work")
-    [ -n "$source" ] || { echo "apt-get source unpacked no mpg123-* folder" >&2; return 1; }
     compile "$source" "$work/prefix"
     rm -rf "$cache"
     mkdir -p "$cache"

@@ -5,13 +5,14 @@
 #   scripts/build-windows.sh --test    the same, then run the suite under Wine
 #   scripts/build-windows.sh --probe   build every folder into build-windows-probe/ and list what
 #                                      still fails to compile or link for Windows, by file
+# JOBS=N sets the parallel jobs of the builds and the suite (default: the cores, at most 8).
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-build}
 case "$mode" in build|--test|--probe) ;; *) echo "usage: $0 [--test|--probe]" >&2; exit 2 ;; esac
 out="$root/build-windows"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/install-packages.sh" windows
@@ -23,6 +24,7 @@ trap windows_env_down EXIT
 "$root/scripts/build-lame-windows.sh" "$out"
 # The tests decode what LAME wrote with the same library as the Linux tests.
 mpg123=$("$root/scripts/build-mpg123-windows.sh" "$out")
+bench_libs=$("$root/scripts/build-bench-libs-windows.sh" "$out")
 
 configure() {
     cmake -S "$root/cmake/windows" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -60,7 +62,7 @@ if [ "$mode" = --probe ]; then
     log="$probe/probe.log"
     (
         flock 9
-        configure "$probe" -DMP3_WINDOWS_PROBE=ON
+        configure "$probe" -DMP3_WINDOWS_PROBE=ON -DMP3_WINDOWS_BENCH_LIBS="$bench_libs"
         cmake --build "$probe" -j"$jobs" -- -k >"$log" 2>&1 && echo "everything builds for Windows" ||
             summarise_probe "$log"
     ) 9>"$probe/.build.lock"
@@ -71,7 +73,7 @@ fi
 (
     # Two runs on one folder take turns: CMake's build tree is not made to be shared.
     flock 9
-    configure "$out"
+    configure "$out" -DMP3_WINDOWS_BENCH_LIBS="$bench_libs"
     cmake --build "$out" -j"$jobs"
     if [ "$mode" = --test ]; then
         # A Wine process that hangs fails its test instead of the whole run. About one run in

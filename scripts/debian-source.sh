@@ -1,11 +1,24 @@
-# Sourced by the scripts that cross-build a Debian package's source for Windows.
-#   debian_source PACKAGE VERSION WORK   unpacks PACKAGE=VERSION's source under WORK and prints
-#                                        the folder it made
+# Sourced by the scripts that cross-build a Debian source package for Windows.
+#   debian_source_version BINARY         the source version of an installed binary package
+#   debian_source_fetch WORK SOURCE=VERSION...
+#                                        unpacks each source package into WORK/<SOURCE>-<VERSION>/
+#   debian_source_folder WORK SOURCE     the folder a fetch unpacked SOURCE into
+#   debian_source SOURCE VERSION WORK    fetches one package and prints its folder
+
+# The Windows builds come from the same source as the native packages they are compared with.
+debian_source_version() {
+    local version
+    version=$(dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true)
+    [ -n "$version" ] || { echo "the native package $1 is not installed" >&2; return 1; }
+    printf '%s\n' "$version"
+}
+
 # apt works from an index of our own that lists only the deb-src twin of the system's Debian
 # entries: the machine's sources, lists and locks stay untouched, and the download is still
-# checked against the archive's signed index.
-debian_source() {
-    local package=$1 version=$2 work=$3 apt="$3/apt"
+# checked against the archive's signed index. One index serves every package of a call.
+debian_source_fetch() {
+    local work=$1 apt="$1/apt"
+    shift
     mkdir -p "$apt/sources" "$apt/lists/partial" "$apt/archives/partial"
     local listed=0 file
     for file in /etc/apt/sources.list.d/*.sources; do
@@ -22,22 +35,28 @@ debian_source() {
                    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
                    -o APT::Sandbox::User="$(id -un)")
     if ! apt-get "${options[@]}" update >"$work/apt.log" 2>&1; then
-        echo "apt-get update for the source of $package failed:" >&2
+        echo "apt-get update for the sources of $* failed:" >&2
         cat "$work/apt.log" >&2
         return 1
     fi
     # Some archives lack the upstream signature (.asc) that a .dsc lists; it only vouches for
     # the upstream tarball, which the .dsc's own checksums vouch for as well, so its absence
     # alone is no failure. Anything else that is missing is.
-    if ! (cd "$work" && apt-get "${options[@]}" source --download-only "$package=$version" \
-            >>"$work/apt.log" 2>&1) &&
+    if ! (cd "$work" && apt-get "${options[@]}" source --download-only "$@" >>"$work/apt.log" 2>&1) &&
        grep '^E: Failed to fetch [a-z]*:' "$work/apt.log" | grep -qv '\.asc '; then
-        echo "apt-get source $package=$version failed:" >&2
+        echo "apt-get source $* failed:" >&2
         cat "$work/apt.log" >&2
         return 1
     fi
     rm -rf "$apt"
-    local dsc
+    local spec
+    for spec in "$@"; do
+        debian_source_unpack "$work" "${spec%%=*}" "${spec#*=}" || return 1
+    done
+}
+
+debian_source_unpack() {
+    local work=$1 package=$2 version=$3 dsc file
     dsc=$(find "$work" -maxdepth 1 -name "${package}_*.dsc" | head -1)
     [ -n "$dsc" ] || { echo "no .dsc of $package was fetched" >&2; return 1; }
     # The .dsc came checked against the archive's signed index; dpkg-source checks every file it
@@ -48,5 +67,15 @@ debian_source() {
     done
     (cd "$work" && dpkg-source -x "$(basename "$dsc")" "$package-$version" >>"$work/apt.log" 2>&1) ||
         { echo "dpkg-source could not unpack $package:" >&2; tail -5 "$work/apt.log" >&2; return 1; }
-    echo "$work/$package-$version"
+}
+
+debian_source_folder() {
+    local folder
+    folder=$(find "$1" -maxdepth 1 -type d -name "$2-*" | head -1)
+    [ -n "$folder" ] || { echo "apt-get source unpacked no $2-* folder" >&2; return 1; }
+    printf '%s\n' "$folder"
+}
+
+debian_source() {
+    debian_source_fetch "$3" "$1=$2" && debian_source_folder "$3" "$1"
 }

@@ -4,8 +4,9 @@
 #           locale; mpg123 and ffprobe, which the host tests ask for a file's length)
 #   bench - the above plus Google Benchmark and the peer libraries the benchmarks compare with
 #   windows - the test packages plus the mingw-w64 cross compiler, Wine with its fonts, a virtual
-#             X display and its tools, dpkg-dev for building LAME from Debian's source package, and
-#             python3, which draws the DLL's icons and logo
+#             X display and its tools, dpkg-dev for building LAME from Debian's source package,
+#             python3, which draws the DLL's icons and logo, and the benchmark libraries whose
+#             source versions the Windows builds of them follow
 set -euo pipefail
 task=${1:-test}
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-dev libtag1-dev libmpg123-dev
@@ -15,7 +16,8 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev lame libsndfile1-d
 lean_packages=(ffmpeg)
 [ "$task" = bench ] && packages+=(libbenchmark-dev libsoxr-dev libsamplerate0-dev libfftw3-dev hyperfine)
 [ "$task" = windows ] && packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine
-                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev python3)
+                                    xvfb xauth xdotool imagemagick x11-utils dpkg-dev python3
+                                    libbenchmark-dev libsoxr-dev libsamplerate0-dev libfftw3-dev)
 
 missing_of() {
     for package in "$@"; do

@@ -1,6 +1,8 @@
 #include "toolkit/ellipsize.h"
 
 bool Ellipsize(std::u16string& text, int32_t maxWidth, const MeasureText& measure) {
+    // Shortening reports a text that got shorter; an empty one cannot, even where nothing fits.
+    if (text.empty()) return false;
     bool shortened = false;
     if (text.size() > kEllipsizeMaxUnits) {
         text.resize(kEllipsizeMaxUnits);

@@ -6,7 +6,8 @@
 // keeps a conversion's results from mixing code paths.
 //
 // The entries are the kernels behind InterpolateBlock, DecimatePhases (resampler_kernels.h), the
-// complex transforms of real_fft.h and clPairFft's transforms, with their arguments.
+// complex transforms of real_fft.h, clPairFft's transforms and the filter design's loops
+// (resampler_design.h), with their arguments. The design's loops give the same bits on every set.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,9 @@ struct KernelTable {
                                    double* outIm);
     void (*pairMultiply)(const clPairFft::Shape& shape, double* re, double* im,
                          const double* factorRe, const double* factorIm);
+    void (*kaiserSeries)(const double* quarters, std::size_t count, double* sums);
+    void (*convolveFilters)(const double* a, std::size_t aCount, const double* b,
+                            std::size_t bCount, double* out);
 };
 
 enum class KernelSet {

@@ -23,12 +23,13 @@
 #include "audio/resample/resampler_folded_engine.h"
 #include "audio/resample/resampler_steps.h"
 #include "audio/resample/resampler_up_engine.h"
+#include "audio/resample/resampler_whole_down_engine.h"
 #include "audio/wave_format.h"
 
 // The shell of the converter: the input queue, the plan of each batch of steps, the emission
-// and the trim to the exact length. The filtering is one of three engines, which own their
-// state: up-sampling, up-sampling by a whole factor (both filters folded into one), and
-// down-sampling.
+// and the trim to the exact length. The filtering is one of four engines, which own their
+// state: up-sampling, up-sampling by a whole factor (both filters folded into one),
+// down-sampling, and down-sampling by a whole factor (only the kept outputs filtered).
 class clResampler {
   public:
     // Rates the converter takes, either side. Beyond them its filters and the output of a single
@@ -70,7 +71,8 @@ class clResampler {
     clAudioBuffer output_;
     clByteQueue queue_;
     ResamplerDesign design_;
-    std::variant<std::monostate, clUpEngine, clFoldedEngine, clDownEngine> engine_;
+    std::variant<std::monostate, clUpEngine, clFoldedEngine, clDownEngine, clWholeDownEngine>
+        engine_;
     clStreamEmitter emitter_;
     std::vector<StepPlan> plan_;  // the steps of the batch at hand
 

@@ -1,5 +1,7 @@
 #include "audio/resample/resampler_design.h"
 
+#include "audio/resample/kernel_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,42 +37,18 @@ double BesselI0Series(double quarterSquare) {
     }
 }
 
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
-
-// The window at `count` points: I0(beta sqrt(edge[j])) / I0(beta), the series run for 16
-// points at once in vector registers. Every point's sum is the one BesselI0 gives: the same
-// operations in the same order, and the terms it adds past a point's own end leave that point's
-// sum unchanged.
+// The window at `count` points: I0(beta sqrt(edge[j])) / I0(beta). The series runs for many
+// points at once in vector registers; every point's sum is the one BesselI0 gives, the same
+// operations in the same order.
 void KaiserWindow(const double* edge, std::size_t count, double beta, double* window) {
-    constexpr std::size_t kVectors = 8;
-    constexpr std::size_t kBatch = 2 * kVectors;
     const double scale = 1.0 / BesselI0(beta);
-    for (std::size_t at = 0; at < count; at += kBatch) {
-        const std::size_t n = std::min(kBatch, count - at);
-        double quarters[kBatch] = {};
-        for (std::size_t j = 0; j < n; ++j) {
-            const double half = beta * std::sqrt(std::max(edge[at + j], 0.0)) / 2.0;
-            quarters[j] = half * half;
-        }
-        Pair quarter[kVectors], sum[kVectors], term[kVectors];
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            quarter[v] = Pair{quarters[2 * v], quarters[2 * v + 1]};
-            sum[v] = term[v] = Pair{1.0, 1.0};
-        }
-        for (int k = 1;; ++k) {
-            const double ratio = TermRatio(k);
-            PairMask changed = {0, 0};
-            for (std::size_t v = 0; v < kVectors; ++v) {
-                term[v] = term[v] * (quarter[v] * ratio);
-                const Pair next = sum[v] + term[v];
-                changed |= next != sum[v];
-                sum[v] = next;
-            }
-            if ((changed[0] | changed[1]) == 0) break;
-        }
-        for (std::size_t j = 0; j < n; ++j) window[at + j] = sum[j / 2][j % 2] * scale;
+    std::vector<double> quarters(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const double half = beta * std::sqrt(std::max(edge[j], 0.0)) / 2.0;
+        quarters[j] = half * half;
     }
+    ResamplerKernels().kaiserSeries(quarters.data(), count, window);
+    for (std::size_t j = 0; j < count; ++j) window[j] *= scale;
 }
 
 }  // namespace
@@ -98,6 +76,14 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
         filter[half + i] = filter[half - i] = gain * (2.0 * cutoff / rate) * sinc * window[i];
     }
     return filter;
+}
+
+std::vector<double> ConvolveFilters(const std::vector<double>& shorter,
+                                    const std::vector<double>& longer) {
+    std::vector<double> out(shorter.size() + longer.size() - 1);
+    ResamplerKernels().convolveFilters(shorter.data(), shorter.size(), longer.data(),
+                                       longer.size(), out.data());
+    return out;
 }
 
 void Double(PolyphaseTable& table) {

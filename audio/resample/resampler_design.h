@@ -27,6 +27,11 @@ double BesselI0(double x);
 // `cutoff`, scaled by `gain`.
 std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double gain, double beta);
 
+// The full convolution of two filters, shorter.size() <= longer.size(), neither empty: each
+// output sums shorter[k] x longer[n - k] for k = 0, 1, ... in turn, the same on every CPU.
+std::vector<double> ConvolveFilters(const std::vector<double>& shorter,
+                                    const std::vector<double>& longer);
+
 struct PolyphaseTable {
     int phases = 0;
     int taps = 0;

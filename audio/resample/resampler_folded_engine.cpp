@@ -3,20 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/resample/vector_kernels.h"
-
 namespace {
-
-// The full convolution of two filters, a row of the long one's products at a time: done one
-// product at a time, it was a good part of a whole-factor setup. Each sum takes its products in
-// the same order, so the values are the same.
-std::vector<double> Convolution(const std::vector<double>& shorter,
-                                const std::vector<double>& longer) {
-    std::vector<double> out(shorter.size() + longer.size() - 1, 0.0);
-    for (std::size_t k = 0; k < shorter.size(); ++k)
-        vector_kernels::AddScaled(out.data() + k, longer.data(), shorter[k], longer.size());
-    return out;
-}
 
 // A step needs the frames of its span and the short filter's taps beyond what the history
 // holds, and the history never holds fewer than the taps less one.
@@ -44,7 +31,7 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
         shortFilter_[k] =
             table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
     }
-    const std::vector<double> taps = Convolution(shortFilter_, longFilter_);
+    const std::vector<double> taps = ConvolveFilters(shortFilter_, longFilter_);
     foldedLength_ = taps.size();
     framesPerStep_ = MostFramesPerStep(design, inputRate, outputRate);
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
@@ -154,14 +141,18 @@ const double* clFoldedEngine::Step(std::size_t at) {
 // The two-stage form interpolates only from the first input frame on, so the long filter never
 // sees the short filter's response ahead of that frame: the C samples u(-C) .. u(-1) before it,
 // C being the short filter's centre. G's output includes them; their share is taken out here,
-// once, from the first positions of the stream.
+// once, from the first positions of the stream. The outputs of the start-up delay are discarded
+// unseen, so their share is never worked out: that is half of it.
 void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
     const std::int64_t p = factor_;
     const std::int64_t centre = static_cast<std::int64_t>(shortFilter_.size() - 1) / 2;
     const std::int64_t taps = static_cast<std::int64_t>(longFilter_.size());
+    const std::int64_t skipped = std::min(delayFrames_, taps - 1);
     const std::size_t channels = static_cast<std::size_t>(channels_);
+    if (centre == 0) return;
+    // The long filter from tap skipped + 1 on: what reaches the outputs from `skipped` on.
+    const std::vector<double> reach(longFilter_.begin() + skipped + 1, longFilter_.end());
     std::vector<double> before(static_cast<std::size_t>(centre));
-    std::vector<double> share(static_cast<std::size_t>(taps - 1));
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const std::size_t channel = static_cast<std::size_t>(lane.firstChannel + k);
@@ -175,19 +166,17 @@ void clFoldedEngine::UndoStartOfStream(std::size_t inputs) {
                 }
                 before[static_cast<std::size_t>(t + centre)] = sum;
             }
-            // Step output m sits at stream position m + C. Its share sums over t from
-            // max(-C, m - taps + 1) up, added t by t across all m at once.
-            std::fill(share.begin(), share.end(), 0.0);
-            for (std::int64_t t = -centre; t < 0; ++t) {
-                const std::size_t outputs = static_cast<std::size_t>(std::min(taps - 1, t + taps));
-                vector_kernels::AddScaled(share.data(),
-                                          longFilter_.data() + static_cast<std::size_t>(-t),
-                                          before[static_cast<std::size_t>(t + centre)], outputs);
-            }
+            // Step output m sits at stream position m + C. Its share is the sum over t from
+            // max(-C, m - taps + 1) up of u(t) x long[m - t]: for m = skipped + j, entry
+            // j + C - 1 of the convolution of `before` with `reach`.
+            const std::vector<double> share = ConvolveFilters(before, reach);
             double* stream = lane.stream.data() + k;
             const std::size_t width = static_cast<std::size_t>(lane.width);
-            for (std::size_t m = 0; m < share.size(); ++m)
-                stream[(m + static_cast<std::size_t>(centre)) * width] -= share[m];
+            const std::size_t first = static_cast<std::size_t>(skipped + centre);
+            const std::size_t outputs = static_cast<std::size_t>(taps - 1 - skipped);
+            const std::size_t offset = static_cast<std::size_t>(centre - 1);
+            for (std::size_t j = 0; j < outputs; ++j)
+                stream[(first + j) * width] -= share[j + offset];
         }
     }
 }

@@ -17,9 +17,11 @@
 
 class clPairFft {
   public:
-    // Spectra and their factors, for a sum of bin-by-bin products.
+    // Spectra and their factors, for a sum of bin-by-bin products: one per phase stream of the
+    // long filter, up to the largest whole factor between the converter's usual rates
+    // (192000 / 8000).
     struct Products {
-        static constexpr std::size_t kMost = 3;
+        static constexpr std::size_t kMost = 24;
         std::size_t count = 0;
         const double* re[kMost] = {};
         const double* im[kMost] = {};

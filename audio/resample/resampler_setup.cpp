@@ -25,7 +25,9 @@ bool clResampler::Setup(const clWaveFormat& source, std::int32_t targetRate) {
         emitter_ = clStreamEmitter(channels_, bytesPerSample_, inputRate_, outputRate_,
                                    engine.DelayFrames());
     };
-    if (!design_.up) {
+    if (clWholeDownEngine::Takes(design_, inputRate_, outputRate_)) {
+        prepare(engine_.emplace<clWholeDownEngine>());
+    } else if (!design_.up) {
         prepare(engine_.emplace<clDownEngine>());
     } else if (design_.oversampling == 1) {
         prepare(engine_.emplace<clFoldedEngine>());

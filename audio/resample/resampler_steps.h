@@ -88,11 +88,15 @@ class clStepEngine {
 void ReadFrames(const clAudioBuffer& taken, int channels, std::size_t firstFrame,
                 std::uint32_t frames, std::uint32_t neededFrames, double* area);
 
+// The largest transform a batch of several steps runs on, unless an engine asks for less.
+inline constexpr std::size_t kResamplerMostBatchPoints = 65536;
+
 // Steps that share one run of the long filter, of at most 8: `inputs` and `length` give the
 // split engine's inputs and output positions for a batch of that many steps.
 int ChooseBatchSteps(std::size_t filterLength, int factor, clSplitConvolver::Use use,
                      const std::function<std::size_t(int)>& inputs,
-                     const std::function<std::size_t(int)>& length);
+                     const std::function<std::size_t(int)>& length,
+                     std::size_t mostPoints = kResamplerMostBatchPoints);
 
 // The long filter from index 0 without the real transform's 2 / N, which the split engine does
 // not want.

@@ -4,19 +4,27 @@
 #include <array>
 
 #include "audio/resample/resampler_kernels.h"
+#include "audio/resample/vector_kernels.h"
 
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
+                         std::int32_t outputRate) {
+    Prepare(design, UnscaledLongFilter(design), kResamplerMostBatchPoints, channels, inputRate,
+            outputRate);
+}
+
+void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double>& taps,
+                         std::size_t mostPoints, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
     rule_ = clStepRule(design, inputRate, outputRate);
     channels_ = channels;
     inputRate_ = inputRate;
     half_ = static_cast<std::size_t>(design.fftSize) / 2;
     factor_ = static_cast<std::size_t>(design.oversampling);
-    const std::vector<double> taps = UnscaledLongFilter(design);
     const auto length = [this](int steps) { return static_cast<std::size_t>(steps) * half_; };
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
-    batchSteps_ = ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length);
+    batchSteps_ =
+        ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length, mostPoints);
     convolver_.Prepare(taps, design.oversampling, BatchInputs(batchSteps_), length(batchSteps_),
                        kUse);
     const std::size_t o = factor_;
@@ -74,9 +82,9 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
                                    static_cast<std::size_t>(streamOffset), lane.width == 2,
                                    lane.Kept(0), lane.Kept(1));
         for (int k = 0; k < lane.width; ++k) {
-            double* kept = lane.Kept(k);
             const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
-            for (std::size_t j = 0; j < lane.carryPlane; ++j) kept[j] += carry[j];
+            // Two at a time; a product by 1.0 is exact, so the sums are those of a plain loop.
+            vector_kernels::AddScaled(lane.Kept(k), carry, 1.0, lane.carryPlane);
         }
     }
     std::size_t kept = 0;
@@ -90,10 +98,11 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
     const std::size_t points = convolver_.Points();
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
-            const double* from = lane.Kept(k);
+            const double* from = lane.Kept(k) + kept;
             double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
-            for (std::size_t j = 0; j < lane.carryPlane; ++j)
-                carry[j] = kept + j < points ? from[kept + j] : 0.0;
+            const std::size_t inside = std::min(lane.carryPlane, points > kept ? points - kept : 0);
+            std::copy(from, from + inside, carry);
+            std::fill(carry + inside, carry + lane.carryPlane, 0.0);
         }
     }
 }
@@ -110,7 +119,7 @@ void clUpEngine::InterpolateStep(const ResamplerDesign& design, const StepPlan& 
         ((cursor_.readPosition - 1) * inputRate_ + design.rate1) / design.rate1;
     const int startPhase = phase_;
     const std::size_t o = factor_;
-    std::array<double*, 3> streams{};  // O is at most 3
+    std::array<double*, clPairFft::Products::kMost> streams{};  // one per phase stream
     for (Lane& lane : lanes_) {
         for (std::size_t q = 0; q < o; ++q) {
             streams[q] = lane.work.data() + 2 * q * lane.plane +

@@ -24,6 +24,14 @@ class clUpEngine : public clStepEngine {
     void Batch(const ResamplerDesign& design, const clAudioBuffer& taken,
                const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit);
 
+  protected:
+    // As Prepare, with the long filter from index 0 without the real transform's 2 / N given
+    // apart from the design, whose own fftFilter goes unread, and batches on transforms of at
+    // most `mostPoints`.
+    void Prepare(const ResamplerDesign& design, const std::vector<double>& longFilter,
+                 std::size_t mostPoints, int channels, std::int32_t inputRate,
+                 std::int32_t outputRate);
+
   private:
     struct Lane : LaneChannels {
         // Planes `plane` apart: the batch's interpolated block in its O phase streams, a real

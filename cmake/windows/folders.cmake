@@ -33,7 +33,7 @@ file(GLOB toolkit_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/toolkit/*.cpp
 add_library(mp3_toolkit STATIC ${toolkit_sources})
 target_include_directories(mp3_toolkit PUBLIC ${MP3_SOURCE_DIR})
 target_link_libraries(mp3_toolkit PUBLIC mp3_foundation user32 gdi32 msimg32 ole32 oleaut32 uuid
-  comctl32)
+  comctl32 windowscodecs)
 
 mp3_windows_library(mp3_audio audio mp3_foundation)
 mp3_windows_library(mp3_resample audio/resample mp3_audio)
@@ -82,14 +82,3 @@ target_compile_definitions(enchost_core PUBLIC ENCHOST_VERSION="${PROJECT_VERSIO
 add_executable(enchost ${MP3_SOURCE_DIR}/host/main.cpp)
 target_link_libraries(enchost PRIVATE enchost_core)
 set_target_properties(enchost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-
-# The benchmarks need Google Benchmark and the peer libraries built for Windows; the probe shows
-# how far their own sources get without them.
-if(MP3_WINDOWS_PROBE)
-  add_executable(bench_resampler ${MP3_SOURCE_DIR}/bench/bench_resampler.cpp)
-  target_link_libraries(bench_resampler PRIVATE mp3_audio)
-  add_executable(bench_endtoend ${MP3_SOURCE_DIR}/bench/bench_endtoend.cpp)
-  target_link_libraries(bench_endtoend PRIVATE enchost_core)
-  target_compile_definitions(bench_endtoend PRIVATE ENCHOST_PATH="$<TARGET_FILE:enchost>"
-    MP3_PLUGIN_PATH="$<TARGET_FILE:mp3lame_plugin>")
-endif()

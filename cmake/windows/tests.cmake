@@ -71,7 +71,8 @@ list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
 # prefix sees (the user's International settings, the desktop, real input, the mouse, the window
 # on top): the prefix has one desktop, so they take turns on it.
-set(mp3_windows_desktop_tests "^forms_win32/" "^toolkit/win32/x_window_dispatch$"
+set(mp3_windows_desktop_tests "^forms_win32/" "^foundation/locale_number$"
+  "^toolkit/win32/x_window_dispatch$" "^toolkit/win32/x_window_lifecycle$"
   "^toolkit/win32/x_tool_tip" "^toolkit/win32/x_drop_list$" "^toolkit/win32/x_track_bar$"
   "^toolkit/win32/button_host$" "^toolkit/win32/x_button_looks$")
 

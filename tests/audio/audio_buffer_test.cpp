@@ -86,6 +86,18 @@ TEST(AudioBuffer, ResizeWithKeepTakesBorrowedSamplesIntoOwnStorage) {
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + 40), Ramp(40));
 }
 
+// An owned buffer that grows past its storage, step by step to a megabyte, as the converter's
+// output does, moves its samples into the new storage each time.
+TEST(AudioBuffer, GrowingWithKeepCarriesOwnedSamplesAcrossNewStorage) {
+    clAudioBuffer buffer(Ramp(40).data(), 40, Pcm(2, 16));
+    for (const std::uint32_t size : {41u, 4096u, 70000u, 1u << 20}) {
+        ASSERT_TRUE(buffer.Resize(size, ResizeOptions::Keep));
+        EXPECT_EQ(buffer.Capacity(), size);
+        ASSERT_EQ(buffer.Valid(), 40u);
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + 40), Ramp(40)) << size;
+    }
+}
+
 TEST(AudioBuffer, ResizeWithoutKeepForgetsTheSamples) {
     std::vector<std::uint8_t> bytes = Ramp(40);
     clAudioBuffer buffer;

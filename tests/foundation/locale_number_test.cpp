@@ -5,6 +5,10 @@
 #include <map>
 #include <string>
 
+#ifdef _WIN32
+#include "support/kept_registry_values.h"
+#endif
+
 namespace {
 
 std::u16string Text(const WideString& s) {
@@ -99,10 +103,22 @@ TEST(LocaleNumberFormat, MissingValuesTakeTheDefaultsAndSignsAreCut) {
 }
 
 TEST(LocaleNumberFormat, TheUsersFormatIsReadOnce) {
-    // Without a settings store (or with the defaults in it) the user's format reads as it is now.
     const LocaleNumberFormat& first = UserNumberFormat();
     EXPECT_EQ(&first, &UserNumberFormat());
-    EXPECT_EQ(Text(IntegerDisplay(44100)), Text(IntegerDisplay(44100, first)));
+    const std::u16string firstSeparator = Text(first.groupSeparator);
+    const std::u16string firstInteger = Text(IntegerDisplay(44100, first));
+#ifdef _WIN32
+    // A change of the user's settings after the first read reaches the readers that read anew,
+    // and not the process-wide format.
+    KeptValues international(u"Control Panel\\", u"International", {u"sThousand"});
+    const std::u16string changed = firstSeparator == u"'" ? u"_" : u"'";
+    international.SetText(u"sThousand", changed);
+    EXPECT_EQ(Text(ReadLocaleText(u"sThousand")), changed);
+    EXPECT_EQ(Text(ReadLocaleNumberFormat().groupSeparator), changed);
+    EXPECT_EQ(Text(IntegerDisplay(44100, ReadLocaleNumberFormat())), u"44" + changed + u"100");
+    EXPECT_EQ(Text(UserNumberFormat().groupSeparator), firstSeparator);
+#endif
+    EXPECT_EQ(Text(IntegerDisplay(44100)), firstInteger);
     EXPECT_EQ(Text(DecimalDisplay(44.1)), Text(DecimalDisplay(44.1, first)));
     EXPECT_EQ(Text(LocaliseNumber(u"-5")), Text(LocaliseNumber(u"-5", first)));
 }

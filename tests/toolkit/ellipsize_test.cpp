@@ -32,7 +32,10 @@ TEST(Ellipsize, ShortensUntilTheRestAndDotsFit) {
         {u"abcdef", 31, u"", true},          // narrower than "...": empty
         {u"abcdef", 0, u"", true},
         {u"", 10, u"", false},
-        {u"", 0, u"", true},                 // nothing measures less than 0
+        // Nothing measures less than 0, yet an empty text has nothing to give up.
+        {u"", 0, u"", false},
+        {u"", -5, u"", false},
+        {u"a", 0, u"", true},
     };
     for (const Case& c : cases) {
         std::u16string text = c.text;

@@ -13,6 +13,8 @@ void DrawList::Clear() {
     lines_.clear();
     icons_.clear();
     texts_.clear();
+    // A cleared list is a new one: no size is left over from what it held.
+    content_ = {};
     dirty_ = true;
     extra_ = {};
     minimum_ = {};

@@ -137,7 +137,8 @@ void FontHolder::DrawLines(int32_t x, int32_t y, std::u16string_view text) const
     if (!selected_ || context_ == nullptr) return;
     const int32_t step = LineHeight(context_) + lineGap_;
     for (std::u16string_view line : SplitLines(text)) {
-        TabbedTextOutW(context_, x, y, Wide(line), Units(line), 0, nullptr, 0);
+        // Tabs count from the line's own left edge, as TextWidth measures them.
+        TabbedTextOutW(context_, x, y, Wide(line), Units(line), 0, nullptr, x);
         y += step;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <ocidl.h>
 #include <olectl.h>
+#include <wincodec.h>
 
 #include <cstring>
 #include <utility>
@@ -28,7 +29,10 @@ class ScreenContext {
 // A global memory block holding a copy of the bytes, freed however decoding ends.
 class GlobalCopy {
   public:
-    GlobalCopy(const void* bytes, size_t count) : block_(GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, count)) {
+    // Nothing for no bytes.
+    GlobalCopy(const void* bytes, size_t count)
+        : block_(bytes != nullptr && count > 0 ? GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, count)
+                                               : nullptr) {
         if (block_ == nullptr) return;
         void* target = GlobalLock(block_);
         if (target == nullptr) {
@@ -66,6 +70,92 @@ class ComHolder {
   private:
     Interface* pointer_ = nullptr;
 };
+
+// The bytes as a stream over a global copy of them; none for bytes too short for any image
+// file's signature, which the decoders never see.
+class ImageStream {
+  public:
+    ImageStream(const void* bytes, size_t count) : block_(bytes, Usable(bytes, count) ? count : 0) {
+        // A stream that could not be made stays null.
+        if (block_.Get() != nullptr) CreateStreamOnHGlobal(block_.Get(), FALSE, stream_.Out());
+    }
+    IStream* Get() const { return stream_.Get(); }
+
+  private:
+    static bool Usable(const void* bytes, size_t count) {
+        return bytes != nullptr && count >= 8 && count <= 0x7FFFFFFF;
+    }
+    GlobalCopy block_;
+    ComHolder<IStream> stream_;
+};
+
+// COM for the imaging component on a thread that may have none. Every successful
+// CoInitializeEx is balanced, which undoes only what this one did: S_FALSE (already
+// initialised) just counts. A thread in the other apartment model keeps it and is usable as is.
+class ComForThisCall {
+  public:
+    ComForThisCall() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComForThisCall() {
+        if (initialised_) CoUninitialize();
+    }
+    ComForThisCall(const ComForThisCall&) = delete;
+    ComForThisCall& operator=(const ComForThisCall&) = delete;
+
+  private:
+    bool initialised_;
+};
+
+// The largest picture the imaging path decodes: its pixels must fit one copy call.
+constexpr uint64_t kMaxWicBytes = 0x7FFFFFFF;
+
+// A 32-bit top-down DIB section for the converted pixels, filled by CopyPixels.
+HBITMAP CopyToDibSection(IWICBitmapSource* source) {
+    UINT width = 0, height = 0;
+    if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0) return nullptr;
+    const uint64_t stride = uint64_t{width} * 4;
+    if (stride * height > kMaxWicBytes) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ScreenContext screen;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) return nullptr;
+    if (bits == nullptr ||
+        FAILED(source->CopyPixels(nullptr, static_cast<UINT>(stride),
+                                  static_cast<UINT>(stride * height), static_cast<BYTE*>(bits)))) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+HBITMAP DecodeWithWic(IStream* stream) {
+    ComForThisCall com;
+    ComHolder<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Out()))))
+        return nullptr;
+    // The picture decoder may have read part of the stream already.
+    const LARGE_INTEGER start{};
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
+    ComHolder<IWICBitmapDecoder> decoder;
+    ComHolder<IWICBitmapFrameDecode> frame;
+    ComHolder<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                                decoder.Out())) ||
+        FAILED(decoder->GetFrame(0, frame.Out())) ||
+        FAILED(factory->CreateFormatConverter(converter.Out())) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return nullptr;
+    return CopyToDibSection(converter.Get());
+}
 
 BITMAP Describe(HBITMAP bitmap) {
     BITMAP info{};
@@ -203,14 +293,22 @@ bool MemoryBitmap::LoadResource(int32_t resourceId) {
 
 bool MemoryBitmap::LoadFromMemory(const void* bytes, size_t count) {
     Release();
-    // Too short for any image file's signature; the decoder never sees it.
-    if (bytes == nullptr || count < 8 || count > 0x7FFFFFFF) return false;
-    GlobalCopy block(bytes, count);
-    if (block.Get() == nullptr) return false;
-    ComHolder<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(block.Get(), FALSE, stream.Out()))) return false;
+    const ImageStream image(bytes, count);
+    if (image.Get() == nullptr) return false;
+    // The picture decoder reads PNG under Wine but not on Windows, where the imaging component
+    // takes over the formats it refuses.
+    return LoadPicture(image.Get(), count) || Adopt(DecodeWithWic(image.Get()));
+}
+
+bool MemoryBitmap::LoadFromMemoryThroughWic(const void* bytes, size_t count) {
+    Release();
+    const ImageStream image(bytes, count);
+    return image.Get() != nullptr && Adopt(DecodeWithWic(image.Get()));
+}
+
+bool MemoryBitmap::LoadPicture(IStream* stream, size_t count) {
     ComHolder<IPicture> picture;
-    if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(count), FALSE, IID_IPicture,
+    if (FAILED(OleLoadPicture(stream, static_cast<LONG>(count), FALSE, IID_IPicture,
                               reinterpret_cast<void**>(picture.Out()))) ||
         picture.Get() == nullptr)
         return false;

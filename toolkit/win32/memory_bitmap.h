@@ -33,8 +33,11 @@ class MemoryBitmap {
     bool CopyFrom(const MemoryBitmap& other);
     // A bitmap resource of the library's own module, at its natural size.
     bool LoadResource(int32_t resourceId);
-    // An image file held in memory, in any format the system's picture decoder reads.
+    // An image file held in memory, in any format the system's picture decoder or, after it,
+    // the imaging component reads.
     bool LoadFromMemory(const void* bytes, size_t count);
+    // The same through the imaging component alone, as 32-bit pixels.
+    bool LoadFromMemoryThroughWic(const void* bytes, size_t count);
 
     HDC Context() const { return context_; }
     HBITMAP Bitmap() const { return bitmap_; }
@@ -45,6 +48,7 @@ class MemoryBitmap {
     bool Adopt(HBITMAP bitmap);
     // Takes both, or gives back whichever exists when one is missing.
     bool Hold(HBITMAP bitmap, HDC context);
+    bool LoadPicture(IStream* stream, size_t count);
 
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;

@@ -31,12 +31,13 @@ LRESULT CALLBACK XSubClassCtrl::SubclassProc(HWND window, UINT message, WPARAM w
                                              LPARAM lParam) {
     auto* object = reinterpret_cast<XSubClassCtrl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (object == nullptr || object->previous_ == nullptr) return 0;
+    // Taken before the handler, which may detach.
+    const WNDPROC previous = object->previous_;
     int32_t handled = 0;
     const LRESULT result = object->OnSubclassMessage(window, message, wParam, lParam, &handled);
+    // The control is going, whatever the handler did with the message: it gets its own
+    // procedure back now, since its handle may soon name another window.
+    if (message == WM_NCDESTROY && object->control_ == window) object->Detach();
     if (handled != 0) return result;
-    const WNDPROC previous = object->previous_;
-    // The control is going: it gets its own procedure back now, since its handle may soon name
-    // another window.
-    if (message == WM_NCDESTROY) object->Detach();
     return CallWindowProcW(previous, window, message, wParam, lParam);
 }

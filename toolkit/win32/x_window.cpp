@@ -137,6 +137,16 @@ INT_PTR CALLBACK XWindow::DialogProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 LRESULT XWindow::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A handler that sends to its own window or runs a modal loop dispatches nested messages to
+    // this object; each must give the flag back as the handler had left it, or a claim made
+    // before them would be lost.
+    const int32_t outer = handled_;
+    const LRESULT result = DispatchOne(window, message, wParam, lParam);
+    handled_ = outer;
+    return result;
+}
+
+LRESULT XWindow::DispatchOne(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     handled_ = 0;
     if (window_ == nullptr) return 0;
     const LRESULT raw = OnRawMessage(window, message, wParam, lParam, &handled_);

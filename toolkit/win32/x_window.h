@@ -127,6 +127,7 @@ class XWindow {
     bool RegisterOwnClass();
     void KillTimers();
     LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT DispatchOne(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Calls the operation for one message; false when the message is not one of the table's.
     bool Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool RouteMouse(UINT message, WPARAM wParam, LPARAM lParam);

@@ -164,9 +164,11 @@ ResamplerDesign StereoDesign(const Pair& pair) {
     return design;
 }
 
-// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two.
+// The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two, and
+// those of one and two taps per phase (11025 -> 192000, 16000 -> 176400).
 TEST_F(KernelSets, Interpolation) {
-    for (const Pair& pair : {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000}}) {
+    for (const Pair& pair : {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000},
+                             Pair{11025, 192000}, Pair{16000, 176400}}) {
         const ResamplerDesign design = StereoDesign(pair);
         const PolyphaseTable& table = design.polyphase;
         const int count = 3 * static_cast<int>(table.order.size()) + 7;
@@ -218,10 +220,42 @@ TEST_F(KernelSets, Decimation) {
     }
 }
 
-// Whole conversions of each engine (up, down, and up by a whole factor), on either set.
+// The filters themselves come out the same bit for bit on either set, and the same as the plain
+// loops: the convolution of two filters row by row as a reference, the design's Kaiser windows
+// through its filters (a fused product and sum, or a term taken out of turn, moves last bits).
+TEST_F(KernelSets, FilterDesignIsTheSameBitForBit) {
+    const auto rows = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> out(a.size() + b.size() - 1, 0.0);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            for (std::size_t j = 0; j < b.size(); ++j) out[k + j] += a[k] * b[j];
+        }
+        return out;
+    };
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {1, 1}, {1, 40}, {3, 17}, {16, 16}, {20, 17}, {29, 100}, {47, 16383}};
+    for (const auto& [shorter, longer] : sizes) {
+        const std::vector<double> a = Random(shorter, 51), b = Random(longer, 52);
+        const std::vector<double> expected = rows(a, b);
+        for (const KernelSet set : {KernelSet::kBaseline, KernelSet::kAvx2}) {
+            ASSERT_TRUE(ForceKernels(set));
+            EXPECT_EQ(ConvolveFilters(a, b), expected)
+                << shorter << " x " << longer << " on " << ResamplerKernels().name;
+        }
+    }
+    for (const Pair& pair : {Pair{44100, 48000}, Pair{8000, 16000}, Pair{96000, 44100}}) {
+        ASSERT_TRUE(ForceKernels(KernelSet::kBaseline));
+        const ResamplerDesign baseline = StereoDesign(pair);
+        ASSERT_TRUE(ForceKernels(KernelSet::kAvx2));
+        const ResamplerDesign avx2 = StereoDesign(pair);
+        EXPECT_EQ(baseline.fftFilter, avx2.fftFilter) << pair.Name();
+        EXPECT_EQ(baseline.polyphase.coefficients, avx2.polyphase.coefficients) << pair.Name();
+    }
+}
+
+// Whole conversions of each engine (up, down, and up and down by a whole factor), on either set.
 TEST_F(KernelSets, Conversions) {
-    const std::pair<int, int> pairs[] = {
-        {44100, 48000}, {48000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 32000}};
+    const std::pair<int, int> pairs[] = {{44100, 48000}, {48000, 44100}, {22050, 44100},
+                                         {96000, 44100}, {44100, 32000}, {96000, 24000}};
     const std::vector<double> signal = Random(2 * 30000, 41);
     for (const auto& [fin, fout] : pairs) {
         ExpectSameOnBothSets([&] { return resampler_test::ConvertDoubles(fin, fout, 2, signal); },

@@ -271,8 +271,9 @@ TEST(ResamplerStream, EightBitStreamsFlushWithSilence) {
 // filter runs over those samples alone. A whole-factor ratio applies both filters as one, which
 // must give the same start, and the same where the long filter's reach ends.
 TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
-    const Pair pairs[] = {
-        {8000, 16000}, {22050, 44100}, {8000, 48000}, {44100, 48000}, {32000, 44100}};
+    // 11025 -> 192000: a short filter of one tap per phase.
+    const Pair pairs[] = {{8000, 16000},  {22050, 44100}, {8000, 48000},
+                          {44100, 48000}, {32000, 44100}, {11025, 192000}};
     for (const Pair& pair : pairs) {
         const clWaveFormat format = MakeFormat(kWaveTagFloat, 1, pair.fin, 64);
         clResampler resampler;
@@ -311,5 +312,46 @@ TEST(ResamplerStream, UpSamplingStartsAsTheDirectTwoStageForm) {
         }
         for (std::int64_t n = delay - 40; n < delay + 4; ++n)
             ASSERT_NEAR(y[n], direct(n), 1e-12) << pair.fin << " -> " << pair.fout << " at " << n;
+    }
+}
+
+// Down-sampling by a whole factor D keeps every D-th output of the long filter alone, centred on
+// input frame k D: at the start, where the start-up delay ends, in the middle and at the very end
+// (where the filter reaches into the flushing silence), in stereo, for factors that filter only
+// the kept outputs (2 to 24) and one beyond them that filters every position (48).
+TEST(ResamplerStream, WholeFactorDownSamplingIsEveryDthOutputOfTheLongFilter) {
+    const Pair pairs[] = {{16000, 8000},  {96000, 32000}, {44100, 22050},
+                          {32000, 8000},  {192000, 8000}, {48000, 1000}};
+    for (const Pair& pair : pairs) {
+        const clWaveFormat format = MakeFormat(kWaveTagFloat, 2, pair.fin, 64);
+        clResampler resampler;
+        ASSERT_TRUE(resampler.Setup(format, pair.fout));
+        const ResamplerDesign& d = resampler.Design();
+        ASSERT_EQ(d.oversampling, 1);
+        const std::int64_t factor = pair.fin / pair.fout;
+        const std::int64_t centre = (d.fftLength - 1) / 2;
+        const std::size_t frames = static_cast<std::size_t>(pair.fin) / 2 + 777;
+        const std::vector<double> x = Noise(2 * frames, 13);
+        const std::vector<double> y = ConvertDoubles(pair.fin, pair.fout, 2, x, Blocks::Random);
+        const std::int64_t outputs = static_cast<std::int64_t>(frames) / factor;
+        ASSERT_EQ(y.size(), static_cast<std::size_t>(2 * outputs));
+        const double scale = d.fftSize / 2.0;
+        const auto direct = [&](std::int64_t k, int channel) {
+            double sum = 0.0;
+            for (std::int64_t j = 0; j < d.fftLength; ++j) {
+                const std::int64_t at = k * factor + centre - j;
+                if (at >= 0 && at < static_cast<std::int64_t>(frames))
+                    sum += d.fftFilter[j] * scale * x[2 * at + channel];
+            }
+            return sum;
+        };
+        const std::int64_t delay = centre / factor;
+        for (const std::int64_t k : {std::int64_t{0}, std::int64_t{1}, delay - 1, delay,
+                                     delay + 1, outputs / 2, outputs - 2, outputs - 1}) {
+            for (int channel = 0; channel < 2; ++channel) {
+                EXPECT_NEAR(y[2 * k + channel], direct(k, channel), 1e-12)
+                    << pair.fin << " -> " << pair.fout << " at " << k << " channel " << channel;
+            }
+        }
     }
 }

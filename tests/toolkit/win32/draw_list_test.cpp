@@ -174,6 +174,57 @@ TEST_F(DrawListTest, SequenceNumbersOfAddsAndCopies) {
     EXPECT_TRUE(copy.IsDirty());
 }
 
+TEST_F(DrawListTest, AClearedListIsANewOne) {
+    DrawList list;
+    list.AddFill({{0, 0, 50, 30}, kRed}, 9);
+    list.SetExtraSize(4, 5);
+    list.SetMinimumSize(80, 40);
+    list.SetState(3);
+    list.Paint(canvas.Context(), 0, 0);
+    ASSERT_EQ(list.Content(), (ContentSize{80, 40}));
+    list.Clear();
+    const DrawList fresh;
+    for (const DrawList* state : {static_cast<const DrawList*>(&list), &fresh}) {
+        EXPECT_EQ(state->Content(), (ContentSize{}));
+        EXPECT_EQ(state->ExtraSize(), (ContentSize{}));
+        EXPECT_EQ(state->MinimumSize(), (ContentSize{}));
+        EXPECT_EQ(state->NextSequence(), 0);
+        EXPECT_EQ(state->State(), 0u);
+        EXPECT_TRUE(state->IsDirty());
+        EXPECT_EQ(state->ItemCount(DrawKind::Fill), 0);
+    }
+}
+
+TEST_F(DrawListTest, ACopyPaintsAsItsSourceDid) {
+    // Items that share a sequence number, added against the paint order, over the first item's
+    // default number 0; each covers part of the one below.
+    DrawList list;
+    list.AddFill({{0, 0, 60, 40}, kRed});  // 0
+    list.AddText(Text(u"MMMM", 0x000000), 4);
+    list.AddBox({{5, 5, 45, 35}, kGreen, kBlue}, 4);
+    list.AddFill({{2, 2, 50, 38}, kWhite}, 4);
+    list.AddLine({kBlue, 0, 20, 60, 20, 3}, 4);
+    list.AddFill({{30, 0, 40, 40}, 0x00FFFF});  // 5: over all of them
+    DrawList copy;
+    copy.CopyItems(list);
+    list.Paint(canvas.Context(), 0, 0);
+    std::vector<uint32_t> source;
+    for (int y = 0; y < 45; ++y) {
+        for (int x = 0; x < 65; ++x) source.push_back(At(x, y));
+    }
+    Reset();
+    copy.Paint(canvas.Context(), 0, 0);
+    int differing = 0;
+    for (int y = 0; y < 45; ++y) {
+        for (int x = 0; x < 65; ++x) differing += At(x, y) != source[y * 65 + x] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    // Every colour is still somewhere: nothing painted over what it should have lain under.
+    for (uint32_t colour : {kRed, kGreen, kBlue, kWhite, 0x00FFFFu, 0x000000u}) {
+        EXPECT_GT(Count(0, 0, 65, 45, colour), 0) << std::hex << colour;
+    }
+}
+
 TEST_F(DrawListTest, LayoutMeasuresItemsWithExtraAndMinimumSizes) {
     DrawList list;
     list.AddFill({{0, 0, 50, 30}, kRed});

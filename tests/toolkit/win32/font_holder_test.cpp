@@ -38,6 +38,14 @@ class FontHolderTest : public testing::Test {
         }
         return columns;
     }
+    int FirstInkColumn() const {
+        for (int x = 0; x < canvas.Width(); ++x) {
+            for (int y = 0; y < canvas.Height(); ++y) {
+                if (GetPixel(canvas.Context(), x, y) != 0xFFFFFF) return x;
+            }
+        }
+        return -1;
+    }
     int FirstInkRow() const {
         for (int y = 0; y < canvas.Height(); ++y) {
             for (int x = 0; x < canvas.Width(); ++x) {
@@ -165,6 +173,24 @@ TEST_F(FontHolderTest, DrawLinesPutsEachLineBelowTheLast) {
     Clean();
     unselected.DrawLines(2, 2, u"MMMM");
     EXPECT_EQ(InkColumns(), 0);
+}
+
+TEST_F(FontHolderTest, TabsAreDrawnWhereTheyAreMeasuredAtAnyX) {
+    FontHolder font;
+    ASSERT_TRUE(font.Create(canvas.Context(), "Tahoma", 13, 0x000000, false, false, false));
+    // Measured from the line's own left edge.
+    const int32_t tab = font.TextWidth(nullptr, u"\tM", true) - font.TextWidth(nullptr, u"M", true);
+    ASSERT_GT(tab, 0);
+    for (int32_t x : {0, 7, 37, 61}) {
+        SCOPED_TRACE(x);
+        Clean();
+        font.DrawLines(x + tab, 20, u"M");
+        const int32_t expected = FirstInkColumn();
+        ASSERT_GE(expected, x + tab);
+        Clean();
+        font.DrawLines(x, 20, u"\tM");
+        EXPECT_EQ(FirstInkColumn(), expected);
+    }
 }
 
 TEST_F(FontHolderTest, EllipsizeMeasuresInTheSelectedFont) {

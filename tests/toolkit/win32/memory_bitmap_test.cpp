@@ -2,16 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "fixtures/fixture_ids.h"
 #include "support/bmp_file.h"
-#include "toolkit/win32/brush_holder.h"
 #include "support/gui_resources.h"
+#include "support/png_writer.h"
+#include "toolkit/win32/brush_holder.h"
 
 namespace {
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+// 5 x 3: the top row red with its last pixel green, the rest blue, as 0xRRGGBB.
+uint32_t PatternAt(int x, int y) {
+    if (y != 0) return 0x0000FF;
+    return x == 4 ? 0x00FF00 : 0xFF0000;
+}
+
+std::vector<uint8_t> PatternPng() {
+    png::Image image{5, 3, {}};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) image.pixels.push_back(PatternAt(x, y));
+    }
+    return png::Encode(image);
+}
+
+// The pattern as an uncompressed RGB TIFF, a format the imaging component reads and the picture
+// decoder does not.
+std::vector<uint8_t> PatternTiff() {
+    const uint16_t width = 5, height = 3;
+    const uint32_t entries = 9, bitsAt = 8 + 2 + entries * 12 + 4, pixelsAt = bitsAt + 6;
+    std::vector<uint8_t> file{'I', 'I', 42, 0};
+    const auto put16 = [&](uint32_t value) {
+        file.push_back(static_cast<uint8_t>(value));
+        file.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    const auto put32 = [&](uint32_t value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    constexpr uint16_t kShort = 3, kLong = 4;
+    put32(8);
+    put16(entries);
+    entry(256, kShort, 1, width);
+    entry(257, kShort, 1, height);
+    entry(258, kShort, 3, bitsAt);  // 8 bits for each of the three samples
+    entry(259, kShort, 1, 1);       // no compression
+    entry(262, kShort, 1, 2);       // RGB
+    entry(273, kLong, 1, pixelsAt);
+    entry(277, kShort, 1, 3);
+    entry(278, kShort, 1, height);  // one strip
+    entry(279, kLong, 1, width * height * 3);
+    put32(0);
+    for (int i = 0; i < 3; ++i) put16(8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = PatternAt(x, y);
+            file.insert(file.end(),
+                        {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                         static_cast<uint8_t>(pixel)});
+        }
+    }
+    return file;
+}
+
+void ExpectPattern(const MemoryBitmap& bitmap) {
+    EXPECT_EQ(bitmap.Width(), 5);
+    EXPECT_EQ(bitmap.Height(), 3);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 0, 0), kRed);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 3, 0), kRed);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 4, 0), kGreen);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 0, 1), kBlue);
+    EXPECT_EQ(PixelAt(bitmap.Context(), 4, 2), kBlue);
+}
 
 void FillWith(MemoryBitmap& bitmap, uint32_t colour) {
     BrushHolder brush;
@@ -152,9 +223,93 @@ TEST(MemoryBitmap, ShortOrCorruptImageBytesFailAndLeaveNothing) {
     EXPECT_TRUE(bitmap.IsEmpty());
 }
 
+TEST(MemoryBitmap, TheImagingComponentDecodesAPngUprightAtItsPixelSize) {
+    // The path Windows needs for PNG, where the picture decoder refuses it.
+    const std::vector<uint8_t> file = PatternPng();
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromMemoryThroughWic(file.data(), file.size()));
+    ExpectPattern(bitmap);
+    // Whichever decoder takes it, the picture is the same.
+    MemoryBitmap either;
+    ASSERT_TRUE(either.LoadFromMemory(file.data(), file.size()));
+    ExpectPattern(either);
+}
+
+TEST(MemoryBitmap, LoadFromMemoryFallsBackToTheImagingComponent) {
+    const std::vector<uint8_t> file = PatternTiff();
+    MemoryBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromMemoryThroughWic(file.data(), file.size()));
+    ExpectPattern(bitmap);
+    ASSERT_TRUE(bitmap.LoadFromMemory(file.data(), file.size()));
+    ExpectPattern(bitmap);
+}
+
+TEST(MemoryBitmap, TheImagingComponentRefusesShortOrCorruptBytes) {
+    const std::vector<uint8_t> file = PatternPng();
+    std::vector<uint8_t> broken = file;
+    broken[broken.size() - 30] ^= 0xFF;  // inside the pixel data, whose checksums then fail
+    const std::vector<uint8_t> cut(file.begin(), file.end() - 25);
+    uint8_t noise[64];
+    for (size_t i = 0; i < sizeof noise; ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
+    const struct {
+        const char* name;
+        const void* bytes;
+        size_t count;
+    } cases[] = {
+        {"7 bytes", file.data(), 7},
+        {"no bytes", nullptr, 100},
+        {"the header only", file.data(), 33},
+        {"cut inside the pixels", cut.data(), cut.size()},
+        {"a flipped byte", broken.data(), broken.size()},
+        {"noise", noise, sizeof noise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBitmap bitmap;
+        ASSERT_TRUE(bitmap.Create(nullptr, 2, 2));
+        EXPECT_FALSE(bitmap.LoadFromMemoryThroughWic(c.bytes, c.count));
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+}
+
+TEST(MemoryBitmap, TheImagingComponentLeavesEachThreadsComAsItWas) {
+    const std::vector<uint8_t> file = PatternPng();
+    struct Case {
+        const char* name;
+        bool initialise;
+        DWORD model;
+    } cases[] = {
+        {"no COM", false, 0},
+        {"single-threaded", true, COINIT_APARTMENTTHREADED},
+        {"multithreaded", true, COINIT_MULTITHREADED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool decoded = false;
+        HRESULT after = E_FAIL;
+        std::thread([&] {
+            if (c.initialise) {
+                ASSERT_EQ(CoInitializeEx(nullptr, c.model), S_OK);
+            }
+            MemoryBitmap bitmap;
+            decoded = bitmap.LoadFromMemoryThroughWic(file.data(), file.size());
+            // S_OK: this asks first, so the call gave COM back; S_FALSE: still the thread's.
+            after = CoInitializeEx(nullptr, c.initialise ? c.model : DWORD{COINIT_MULTITHREADED});
+            if (SUCCEEDED(after)) CoUninitialize();
+            if (c.initialise) CoUninitialize();
+        }).join();
+        EXPECT_TRUE(decoded);
+        EXPECT_EQ(after, c.initialise ? S_FALSE : S_OK);
+    }
+}
+
 TEST(MemoryBitmap, CyclesGiveBackEveryObject) {
     MemoryBitmap warm;
     warm.LoadResource(kFixtureBitmap);
+    warm.Release();
+    const std::vector<uint8_t> png = PatternPng();
+    // The imaging component's first use loads what it keeps for the process.
+    warm.LoadFromMemoryThroughWic(png.data(), png.size());
     warm.Release();
     const GuiResources before = CountGuiResources();
     for (int i = 0; i < 50; ++i) {
@@ -165,6 +320,9 @@ TEST(MemoryBitmap, CyclesGiveBackEveryObject) {
         loaded.LoadResource(kFixtureBitmap);
         const uint8_t bytes[16] = {0x89, 'P', 'N', 'G'};
         failed.LoadFromMemory(bytes, sizeof bytes);
+        MemoryBitmap decoded, refused;
+        decoded.LoadFromMemoryThroughWic(png.data(), png.size());
+        refused.LoadFromMemoryThroughWic(bytes, sizeof bytes);
         MemoryBitmap moved = std::move(bitmap);
         moved = std::move(copy);
     }

@@ -80,6 +80,14 @@ TEST_F(ControlTest, AttachingElsewhereAndDestroyingDetach) {
     ASSERT_TRUE(control.Attach(other));
     DestroyWindow(other);
     EXPECT_EQ(control.Control(), nullptr);
+
+    // So does one whose handler claims WM_NCDESTROY: the handle is dead afterwards, and the
+    // destructor must not write to it.
+    ClaimingControl claiming;
+    claiming.claimed = {WM_NCDESTROY};
+    ASSERT_TRUE(claiming.Attach(edit_));
+    DestroyWindow(edit_);
+    EXPECT_EQ(claiming.Control(), nullptr);
 }
 
 TEST(XSubClassCtrl, ASubclassThePlatformRefusesLeavesTheObjectDetached) {

@@ -17,11 +17,13 @@ namespace {
 
 constexpr DWORD kBound = 10000;
 
-// A visible top-level window with a button as the target, at a place of the test's choosing.
+// A visible top-level window with a button as the target, at a place of the test's choosing. It
+// stays on top: other test programs open windows on the same desktop at the same time, and one
+// of them under the mouse would take the tooltip down as a user's mouse leaving would.
 class TargetWindow {
   public:
     explicit TargetWindow(int x = 300, int y = 300) {
-        host_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 400,
+        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 400,
                                 200, nullptr, nullptr, nullptr, nullptr);
         target_ = CreateWindowExW(0, L"BUTTON", L"Target", WS_CHILD | WS_VISIBLE, 40, 2, 160, 40,
                                   host_, nullptr, nullptr, nullptr);
