@@ -289,6 +289,16 @@ TEST(XButtonLooks, ButtonsAndHostsGoInEitherOrder) {
     host.reset();  // clears the host: the second button's window goes
     EXPECT_EQ(second.Window(), nullptr);
     second.Paint(nullptr, Hot, true);
+
+    // The host's window destroyed by the platform before the host is cleared.
+    HostWindow gone;
+    ASSERT_TRUE(second.Create(gone.host, ProbeSpec()));
+    DestroyWindow(gone.window);
+    EXPECT_EQ(second.Window(), nullptr);
+    int32_t handled = 0;
+    gone.host.RouteMessage(gone.window, WM_MOUSEMOVE, 0, 0, &handled);
+    gone.host.RouteMessage(gone.window, WM_TIMER, gone.host.TimerId(), 0, &handled);
+    second.Paint(nullptr, Pressed, true);
 }
 
 TEST(XButtonLooks, HundredCreateAndClearCyclesLeakNoObjects) {
