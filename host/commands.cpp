@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/batch.h"
+#include "host/configure.h"
 #include "host/interrupt_watch.h"
 #include "host/options.h"
 #include "host/os.h"
@@ -207,6 +208,8 @@ int RunEnchost(const std::vector<std::string>& arguments, const Console& console
             return RunEstimate(*plugin, options, console);
         case Command::Encode:
             return RunEncode(*plugin, options, reading, console);
+        case Command::Configure:
+            return RunConfigure(*plugin, options, console);
         case Command::Help:
         case Command::Version:
             break;

@@ -11,7 +11,7 @@ namespace {
 constexpr int kMaxJobs = 64;
 
 bool IsCommandName(const std::string& word) {
-    return word == "encode" || word == "info" || word == "estimate";
+    return word == "encode" || word == "info" || word == "estimate" || word == "configure";
 }
 
 std::string Lower(std::string text) {
@@ -90,6 +90,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
         (name == "--memory" ? options.memoryOutput : options.strict) = true;
         return true;
     }
+    if (name == "--positions") {
+        if (inline_) return Fail("--positions takes no value");
+        options.showPositions = true;
+        return true;
+    }
     if (name == "--no-tags") {
         if (inline_) return Fail("--no-tags takes no value");
         options.tags = false;
@@ -137,10 +142,11 @@ bool Parser::Option(const std::string& name, const std::optional<std::string>& i
 bool Parser::Positional(const std::string& word) {
     if (!commandSeen) {
         if (!IsCommandName(word))
-            return Fail("unknown command '" + word + "' (use encode, info or estimate)");
-        options.command = word == "encode" ? Command::Encode
-                          : word == "info" ? Command::Info
-                                           : Command::Estimate;
+            return Fail("unknown command '" + word + "' (use encode, info, estimate or configure)");
+        options.command = word == "encode"      ? Command::Encode
+                          : word == "info"      ? Command::Info
+                          : word == "configure" ? Command::Configure
+                                                : Command::Estimate;
         commandSeen = true;
         return true;
     }
@@ -150,7 +156,7 @@ bool Parser::Positional(const std::string& word) {
 
 bool Parser::Check() {
     const Options& o = options;
-    if (!commandSeen) return Fail("no command given (use encode, info or estimate)");
+    if (!commandSeen) return Fail("no command given (use encode, info, estimate or configure)");
     if (o.command == Command::Help || o.command == Command::Version) return true;
     const bool encodeOnly = !o.priority.empty() || o.memoryOutput || o.strict || !o.tags ||
                             o.jobs != 1 || !o.outputFile.empty() || !o.outputFolder.empty() ||
@@ -160,6 +166,8 @@ bool Parser::Check() {
     if (o.command != Command::Encode && !o.inputs.empty())
         return Fail("unexpected argument '" + o.inputs.front() + "'");
     if (o.command == Command::Info && !o.settings.empty()) return Fail("info takes no --settings");
+    if (o.command != Command::Configure && o.showPositions)
+        return Fail("--positions belongs to the configure command");
     if (o.command != Command::Estimate && durationSeen)
         return Fail("--duration belongs to the estimate command");
     if (o.command == Command::Estimate && !durationSeen)
@@ -216,6 +224,10 @@ std::string UsageText() {
            "  enchost info\n"
            "  enchost --version   enchost's version, the plug-in's answers and the LAME it runs\n"
            "  enchost estimate [--settings TEXT] --duration SECONDS\n"
+           "  enchost configure [--settings TEXT] [--positions]\n"
+           "                  the plug-in's settings panel in a window (Windows build only); closing\n"
+           "                  the window (Escape or the close box) prints the settings it shows;\n"
+           "                  --positions also prints where its controls are on the screen\n"
            "options for every command:\n"
            "  --plugin PATH   the plug-in to load (else $MP3LAME_PLUGIN, else mp3lame_plugin.so\n"
            "                  beside enchost or in the folder above it)\n"

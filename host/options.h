@@ -6,13 +6,13 @@
 
 namespace host {
 
-enum class Command { Encode, Info, Estimate, Help, Version };
+enum class Command { Encode, Info, Estimate, Configure, Help, Version };
 
 struct Options {
     Command command = Command::Help;
     std::string pluginPath;  // empty: search the usual places
     // encode and estimate
-    std::string settings;  // the plug-in's settings string, passed on untouched
+    std::string settings;  // the plug-in's settings string, passed on untouched (configure too)
     // encode
     std::string priority;  // "low", "idle", "high" or empty for normal
     bool memoryOutput = false;
@@ -26,6 +26,9 @@ struct Options {
     std::vector<std::string> inputs;
     // estimate
     int64_t durationMs = -1;
+    // configure: also print where the panel's controls are on the screen (for tests that
+    // drive them with real input)
+    bool showPositions = false;
 };
 
 struct ParsedArguments {

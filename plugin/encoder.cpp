@@ -15,18 +15,20 @@ int32_t clEncoder::Set(const char16_t* key, const EncValueRecord* value) {
     return 0;
 }
 
-uint64_t clEncoder::ShowConfigBit(uint64_t, int32_t, int32_t, const char16_t*) {
-    // The panel has no window toolkit to live in yet: report that it cannot be created.
+uint64_t clEncoder::ShowConfigBit(uint64_t parentWindow, int32_t x, int32_t y,
+                                  const char16_t* settings) {
     TraceEntry(logs_, u"clEncoder::ShowConfigBit");
+    const uint64_t window = panel_.Show(parentWindow, x, y, settings);
     TraceExit(logs_, u"clEncoder::ShowConfigBit");
-    return 0;
+    return window;
 }
 
 const char16_t* clEncoder::RemoveConfigBit(int64_t mode) {
-    const bool traced = mode != -123;
-    if (traced) TraceEntry(logs_, u"clEncoder::RemoveConfigBit");
-    panelSettings_.Clear();
-    if (traced) TraceExit(logs_, u"clEncoder::RemoveConfigBit");
+    // The host polls with -123 while the panel stays open: those calls leave no trace lines.
+    const bool keepOpen = mode == -123;
+    if (!keepOpen) TraceEntry(logs_, u"clEncoder::RemoveConfigBit");
+    panel_.Write(keepOpen, panelSettings_);
+    if (!keepOpen) TraceExit(logs_, u"clEncoder::RemoveConfigBit");
     return panelSettings_.Text();
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/wide_string.h"
 #include "lame/encoder_process.h"
 #include "plugin/exports.h"
+#include "plugin/settings_panel.h"
 #include "settings/settings_string.h"
 #include "trace/trace_log.h"
 
@@ -57,5 +58,6 @@ class clEncoder {
     ByteBuffer handBack_;
     HostFormatRecord hostFormat_{};
     WideString queryText_;
-    WideString panelSettings_;
+    SettingsPanel panel_;
+    WideString panelSettings_;  // what the last RemoveConfigBit returned
 };

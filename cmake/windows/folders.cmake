@@ -41,8 +41,15 @@ target_link_libraries(mp3_audio PUBLIC mp3_resample)
 
 if(MP3_WINDOWS_PROBE OR MP3_WINDOWS_HAS_PLATFORM)
   mp3_windows_library(mp3_lame lame mp3_settings mp3_audio mp3_trace)
-  mp3_windows_library(mp3_forms forms mp3_lame)
-  mp3_windows_library(mp3_plugin plugin mp3_lame)
+  # The forms: their window-free core and, here, the Win32 forms on the toolkit.
+  mp3_windows_library(mp3_forms forms mp3_lame mp3_toolkit)
+  file(GLOB forms_win32_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/forms/win32/*.cpp)
+  target_sources(mp3_forms PRIVATE ${forms_win32_sources})
+  # The encoder's settings panel is the Win32 one (plugin/win32/); the Linux build takes
+  # plugin/posix/.
+  mp3_windows_library(mp3_plugin plugin mp3_lame mp3_forms)
+  file(GLOB plugin_win32_sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/plugin/win32/*.cpp)
+  target_sources(mp3_plugin PRIVATE ${plugin_win32_sources})
 
   # The DLL sits at the top of the build folder, beside "mp3 (Lame)/lame.exe", as a user installs it.
   add_library(mp3lame_plugin SHARED ${MP3_SOURCE_DIR}/plugin/exports.cpp

@@ -66,7 +66,9 @@ set(mp3_windows_posix_only_tests
   # rules (links, FIFOs, permission bits, owner); enchost.exe reads WAV and RF64 itself
   # (host/wav_source_test.cpp), writes no tags, and tests/e2e/windows_host_test.cpp stops it with
   # Ctrl-C under Wine.
-  host/audio_source host/tags host/interrupt host/output_path)
+  host/audio_source host/tags host/interrupt host/output_path
+  # enchost configure without windows; the Windows one is driven with real input from Linux.
+  host/configure)
 list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 # Test programs (folder/stem, regular expressions) that change what every program of the Wine
 # prefix sees (the user's International settings, the desktop, real input, the mouse, the window
@@ -74,7 +76,7 @@ list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 set(mp3_windows_desktop_tests "^forms_win32/" "^foundation/locale_number$"
   "^toolkit/win32/x_window_dispatch$" "^toolkit/win32/x_window_lifecycle$"
   "^toolkit/win32/x_tool_tip" "^toolkit/win32/x_drop_list$" "^toolkit/win32/x_track_bar$"
-  "^toolkit/win32/button_host$" "^toolkit/win32/x_button_looks$")
+  "^toolkit/win32/button_host$" "^toolkit/win32/x_button_looks$" "^resources_win32/dialogs$")
 
 # The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
 add_executable(stand_in_shell ${MP3_SOURCE_DIR}/tests/support/win32/stand_in_shell.cpp)
@@ -84,7 +86,7 @@ function(mp3_windows_test folder library source)
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
   # The run of the Windows programs under Wine is driven and checked from the Linux side.
-  if("${folder}/${stem}" STREQUAL "e2e/windows_host")
+  if("${folder}/${stem}" MATCHES "^e2e/windows_(host|panel)$")
     return()
   endif()
   if(NOT MP3_WINDOWS_PROBE AND NOT MP3_WINDOWS_HAS_PLATFORM
@@ -171,6 +173,12 @@ if(TARGET mp3_forms)
   file(GLOB win32_forms_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/forms/win32/*_test.cpp)
   foreach(source ${win32_forms_tests})
     mp3_windows_test(forms_win32 mp3_forms ${source})
+    # The panel's tests open it through the DLL's exports, as a host does.
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(TARGET mp3lame_plugin)
+      add_dependencies(test_forms_win32_${stem} mp3lame_plugin)
+    endif()
   endforeach()
 endif()
 

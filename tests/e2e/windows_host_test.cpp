@@ -21,6 +21,7 @@
 #include "support/ima_adpcm.h"
 #include "support/mp3_decoder.h"
 #include "support/signal.h"
+#include "support/windows_build.h"
 
 namespace {
 
@@ -103,33 +104,12 @@ std::string Encoded(uint16_t tag, uint32_t rate, int frames, const std::vector<d
     return codes;
 }
 
+using windows_build::Missing;
+using windows_build::ShellQuoted;
+using windows_build::WindowsPath;
+
 fs::path WindowsBuild() {
-    if (const char* given = std::getenv("MP3_WINDOWS_BUILD")) return given;
-    return fs::path(MP3_TEST_DATA).parent_path().parent_path() / "build-windows";
-}
-
-// What keeps the run from happening, or empty when everything is there.
-std::string Missing(const fs::path& build) {
-    for (const fs::path& needed : {build / "enchost.exe", build / "mp3lame_plugin.dll",
-                                   build / "mp3 (Lame)" / "lame.exe", build / "wine" / ".mp3-ready"}) {
-        if (!fs::exists(needed)) return needed.string() + " is missing (scripts/build-windows.sh makes it)";
-    }
-    if (std::system("command -v wine >/dev/null 2>&1") != 0) return "wine is not installed";
-    return {};
-}
-
-// The Unix path as Wine's Z: drive names it.
-std::string WindowsPath(const fs::path& path) {
-    std::string text = "Z:" + path.string();
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
-}
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    return windows_build::Folder();
 }
 
 std::string ReadText(const fs::path& path) {
@@ -161,11 +141,9 @@ class Folder {
 
 // The words of "env ... wine enchost.exe encode ARGUMENTS", with the build's own prefix.
 std::vector<std::string> EnchostCommand(const fs::path& build, const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {"env", "WINEPREFIX=" + (build / "wine").string(), "WINEDEBUG=-all",
-                                      "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                      "wine", (build / "enchost.exe").string(), "encode"};
+    std::vector<std::string> words = {"encode"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return words;
+    return windows_build::EnchostCommand(build, words);
 }
 
 struct Mode {

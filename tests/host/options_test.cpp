@@ -85,12 +85,26 @@ TEST(EnchostOptions, RefusedCommandLinesNameTheProblem) {
         {{"estimate", "--duration", "-3"}, "--duration needs a number"},
         {{"estimate", "--duration", "5s"}, "--duration needs a number"},
         {{"encode", "--duration", "5", "a.wav"}, "--duration belongs to the estimate"},
+        {{"configure", "a.wav"}, "unexpected argument 'a.wav'"},
+        {{"configure", "--memory"}, "belongs to the encode command"},
+        {{"configure", "--duration", "5"}, "--duration belongs to the estimate"},
+        {{"encode", "--positions", "a.wav"}, "--positions belongs to the configure command"},
+        {{"configure", "--positions=1"}, "--positions takes no value"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.arguments);
         EXPECT_FALSE(parsed.options) << c.errorPart;
         EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << "got: " << parsed.error;
     }
+}
+
+TEST(EnchostOptions, ConfigureTakesSettingsAndPositions) {
+    const auto parsed = ParseArguments({"configure", "--settings=-b 320 --abr", "--positions"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->command, Command::Configure);
+    EXPECT_EQ(parsed.options->settings, "-b 320 --abr");
+    EXPECT_TRUE(parsed.options->showPositions);
+    EXPECT_FALSE(ParseArguments({"configure"}).options->showPositions);
 }
 
 TEST(EnchostOptions, HelpAndVersionNeedNoCommand) {

@@ -1,6 +1,7 @@
 #pragma once
-// Values of one key of the user's registry changed by a test and put back when it ends. Such keys
-// are read by every program of the Wine prefix, so the tests that use this hold the desktop lock.
+// Values of one registry key changed by a test and put back when it ends, of the user's registry
+// unless another root is given. Such keys are read by every program of the Wine prefix, so the
+// tests that use this hold the desktop lock.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,13 +13,14 @@
 // did not exist is removed with all that was made below it.
 class KeptValues {
   public:
-    KeptValues(std::u16string parent, std::u16string key, std::vector<std::u16string> names)
-        : parent_(std::move(parent)), key_(std::move(key)) {
+    KeptValues(std::u16string parent, std::u16string key, std::vector<std::u16string> names,
+               HKEY root = HKEY_CURRENT_USER)
+        : root_(root), parent_(std::move(parent)), key_(std::move(key)) {
         HKEY existing = nullptr;
-        created_ = ::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Path()), 0, KEY_READ, &existing) !=
+        created_ = ::RegOpenKeyExW(root_, Wide(Path()), 0, KEY_READ, &existing) !=
                    ERROR_SUCCESS;
         if (!created_) ::RegCloseKey(existing);
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(Path()), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+        ::RegCreateKeyExW(root_, Wide(Path()), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                           &handle_, nullptr);
         for (auto& name : names) {
             Saved saved{std::move(name), 0, {}, false};
@@ -42,7 +44,7 @@ class KeptValues {
             }
         }
         ::RegCloseKey(handle_);
-        if (created_) ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide(Path()));
+        if (created_) ::RegDeleteTreeW(root_, Wide(Path()));
     }
     KeptValues(const KeptValues&) = delete;
     KeptValues& operator=(const KeptValues&) = delete;
@@ -71,8 +73,19 @@ class KeptValues {
         std::vector<BYTE> data;
         bool present;
     };
+    HKEY root_;
     std::u16string parent_, key_;
     bool created_ = false;
     HKEY handle_ = nullptr;
     std::vector<Saved> saved_;
 };
+
+// The user's number format (HKCU\Control Panel\International), all of whose values a test may
+// change.
+inline const std::vector<std::u16string> kNumberValues = {u"iNegNumber",   u"sGrouping",
+                                                          u"sNegativeSign", u"sPositiveSign",
+                                                          u"sThousand",    u"sDecimal"};
+
+inline KeptValues KeepInternational() {
+    return KeptValues(u"Control Panel\\", u"International", kNumberValues);
+}

@@ -4,7 +4,9 @@
 #include <olectl.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "platform/module.h"
@@ -291,13 +293,33 @@ bool MemoryBitmap::LoadResource(int32_t resourceId) {
     return Adopt(static_cast<HBITMAP>(image));
 }
 
+namespace {
+
+// BMP, GIF, JPEG, icons and cursors, placeable and enhanced metafiles: what the picture decoder
+// reads everywhere. When it refuses one of them the bytes are damaged, and another decoder would
+// only make pixels of what lies beyond them.
+bool IsPictureDecoderFormat(const uint8_t* bytes, size_t count) {
+    auto startsWith = [&](std::initializer_list<uint8_t> signature, size_t at = 0) {
+        return count >= at + signature.size() &&
+               std::equal(signature.begin(), signature.end(), bytes + at);
+    };
+    return startsWith({'B', 'M'}) || startsWith({'G', 'I', 'F', '8'}) || startsWith({0xFF, 0xD8}) ||
+           startsWith({0, 0, 1, 0}) || startsWith({0, 0, 2, 0}) ||
+           startsWith({0xD7, 0xCD, 0xC6, 0x9A}) ||
+           (startsWith({1, 0, 0, 0}) && startsWith({' ', 'E', 'M', 'F'}, 40));
+}
+
+}  // namespace
+
 bool MemoryBitmap::LoadFromMemory(const void* bytes, size_t count) {
     Release();
     const ImageStream image(bytes, count);
     if (image.Get() == nullptr) return false;
+    if (LoadPicture(image.Get(), count)) return true;
     // The picture decoder reads PNG under Wine but not on Windows, where the imaging component
-    // takes over the formats it refuses.
-    return LoadPicture(image.Get(), count) || Adopt(DecodeWithWic(image.Get()));
+    // takes over the formats it does not know.
+    return !IsPictureDecoderFormat(static_cast<const uint8_t*>(bytes), count) &&
+           Adopt(DecodeWithWic(image.Get()));
 }
 
 bool MemoryBitmap::LoadFromMemoryThroughWic(const void* bytes, size_t count) {

@@ -23,7 +23,21 @@ constexpr uint32_t kGradientTop = 0xFFFEFE;
 constexpr uint32_t kGradientBottom = 0xF0E5E4;
 constexpr uint32_t kFrameColour = 0x767676;
 
-using Hold = std::lock_guard<std::recursive_mutex>;
+// The manager thread never waits for the list lock: the owner holding it may be waiting for the
+// manager. What it cannot do now it does at a later message or tick.
+using TryHold = std::unique_lock<std::recursive_mutex>;
+
+// Takes the list lock by trying, dispatching this thread's messages between tries, so that a
+// thread this one waits for can get on with what it needs from this one.
+std::unique_lock<std::recursive_mutex> HoldDispatching() {
+    std::unique_lock<std::recursive_mutex> hold(tool_tip_manager::ListLock(), std::try_to_lock);
+    while (!hold.owns_lock()) {
+        tool_tip_manager::DispatchWaiting();
+        Sleep(1);
+        hold.try_lock();
+    }
+    return hold;
+}
 
 // Waits in poll steps for done, dispatching this thread's messages, at most limit ms.
 template <class Done>
@@ -58,7 +72,7 @@ bool XToolTip::ManagerRunning() { return tool_tip_manager::Running(); }
 void XToolTip::Attach(const ToolTipSpec& spec) {
     Detach();
     {
-        Hold hold(tool_tip_manager::ListLock());
+        auto hold = HoldDispatching();
         style_ = spec.style;
         target_ = spec.target;
         targetParent_ = target_ != nullptr ? GetParent(target_) : nullptr;
@@ -121,15 +135,11 @@ void XToolTip::AttachSimple(const SimpleToolTipSpec& spec) {
 void XToolTip::Detach() {
     WaitHidden();
     bool lastOut = false;
-    // Tried without waiting: the manager may be busy with this window and need this thread's
-    // messages to get on.
-    std::recursive_mutex& lock = tool_tip_manager::ListLock();
-    while (!lock.try_lock()) {
-        tool_tip_manager::DispatchWaiting();
-        Sleep(1);
+    {
+        // The manager may be busy with this window and need this thread's messages to get on.
+        auto hold = HoldDispatching();
+        lastOut = tool_tip_manager::Remove(this);
     }
-    lastOut = tool_tip_manager::Remove(this);
-    lock.unlock();
     if (lastOut) tool_tip_manager::StopThread();
     Forget();
 }
@@ -139,19 +149,19 @@ void XToolTip::WaitHidden() {
     if (tool_tip_manager::OnManagerThread()) {
         // From the tooltip's own window procedure: this thread is the one that would take it
         // down, so it does so now instead of waiting for itself.
-        Hold hold(tool_tip_manager::ListLock());
+        auto hold = HoldDispatching();
         TakeDown();
         return;
     }
     hideRequest_ = true;
     PollUntil([this] { return ShownWindow() == nullptr; }, kHideWaitMilliseconds);
-    Hold hold(tool_tip_manager::ListLock());
-    // Only a manager that did not answer leaves it; its window cannot be destroyed from here.
+    // Only a manager that did not answer in all that time leaves it. Without the lock, which
+    // that manager may still want before it can take the hide that this sends it.
     if (ShownWindow() != nullptr) TakeDown();
 }
 
 void XToolTip::Forget() {
-    Hold hold(tool_tip_manager::ListLock());
+    auto hold = HoldDispatching();
     body_.Clear();
     clickables_.clear();
     target_ = nullptr;
@@ -286,12 +296,13 @@ void XToolTip::TrackButtons(int32_t x, int32_t y) {
 }
 
 void XToolTip::OnMouseMove(int32_t x, int32_t y, WPARAM) {
-    Hold hold(tool_tip_manager::ListLock());
-    TrackButtons(x, y);
+    TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
+    if (hold.owns_lock()) TrackButtons(x, y);
 }
 
 void XToolTip::OnMouseDown(int32_t x, int32_t y, UINT, WPARAM) {
-    Hold hold(tool_tip_manager::ListLock());
+    TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
+    if (!hold.owns_lock()) return;
     for (Clickable& item : clickables_)
         if (Inside(item.bounds, {x, y})) item.pressMark = true;
     TrackButtons(x, y);
@@ -305,7 +316,8 @@ void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT, WPARAM) {
     std::vector<Call> calls;
     bool takeDown = false;
     {
-        Hold hold(tool_tip_manager::ListLock());
+        TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
+        if (!hold.owns_lock()) return;
         for (const Clickable& item : clickables_) {
             const bool clicked = item.spec.kind == ToolTipClickable::Kind::Text
                                      ? Inside(item.bounds, {x, y})
@@ -325,12 +337,18 @@ void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT, WPARAM) {
 void XToolTip::OnPaint() {
     PAINTSTRUCT paint{};
     HDC context = BeginPaint(Window(), &paint);
+    bool painted = false;
     if (context != nullptr) {
-        Hold hold(tool_tip_manager::ListLock());
-        body_.Paint(context, 0, 0);
-        PaintClickables(context);
+        TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
+        if (hold.owns_lock()) {
+            body_.Paint(context, 0, 0);
+            PaintClickables(context);
+            painted = true;
+        }
     }
     EndPaint(Window(), &paint);
+    // Painted at the next dispatch instead.
+    if (!painted) InvalidateRect(Window(), nullptr, FALSE);
 }
 
 void XToolTip::PaintClickables(HDC context) const {

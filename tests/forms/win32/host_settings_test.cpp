@@ -18,14 +18,6 @@ std::u16string Text(const WideString& s) {
     return std::u16string(s.View());
 }
 
-const std::vector<std::u16string> kNumberValues = {u"iNegNumber",   u"sGrouping",
-                                                   u"sNegativeSign", u"sPositiveSign",
-                                                   u"sThousand",    u"sDecimal"};
-
-KeptValues KeepInternational() {
-    return KeptValues(u"Control Panel\\", u"International", kNumberValues);
-}
-
 struct NumberCase {
     const char* name;
     std::vector<std::pair<std::u16string, std::u16string>> values;

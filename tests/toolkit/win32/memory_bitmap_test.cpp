@@ -221,6 +221,12 @@ TEST(MemoryBitmap, ShortOrCorruptImageBytesFailAndLeaveNothing) {
     for (size_t i = 0; i < sizeof noise; ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
     EXPECT_FALSE(bitmap.LoadFromMemory(noise, sizeof noise));
     EXPECT_TRUE(bitmap.IsEmpty());
+    // A bitmap file cut inside its header: the picture decoder refuses it, and the imaging
+    // component, which would make pixels of whatever lies past the bytes, is not asked.
+    std::vector<uint8_t> cut = bmp::Encode(4, 4, [](int, int) { return kRed; });
+    cut.resize(30);
+    EXPECT_FALSE(bitmap.LoadFromMemory(cut.data(), cut.size()));
+    EXPECT_TRUE(bitmap.IsEmpty());
 }
 
 TEST(MemoryBitmap, TheImagingComponentDecodesAPngUprightAtItsPixelSize) {

@@ -12,6 +12,7 @@
 #include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/screenshot.h"
+#include "support/time_bound.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ constexpr DWORD kBound = 10000;
 class TargetWindow {
   public:
     explicit TargetWindow(int x = 300, int y = 300) {
-        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 400,
-                                200, nullptr, nullptr, nullptr, nullptr);
+        // Top-most, so that windows of tests running beside this one never come between the
+        // mouse and the target.
+        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                                x, y, 400, 200, nullptr, nullptr, nullptr, nullptr);
         target_ = CreateWindowExW(0, L"BUTTON", L"Target", WS_CHILD | WS_VISIBLE, 40, 2, 160, 40,
                                   host_, nullptr, nullptr, nullptr);
         message_pump::Drain();
@@ -83,6 +86,9 @@ class XToolTipTest : public ::testing::Test {
   protected:
     void SetUp() override { MouseAway(); }
     void TearDown() override { MouseAway(); }
+
+    // A hang names its test instead of holding the run.
+    TimeBound bound_{std::chrono::seconds(90)};
 };
 
 TEST_F(XToolTipTest, ShowsAfterTheDelayFadesAndGoesAfterTheDisplayTime) {
@@ -260,6 +266,52 @@ TEST_F(XToolTipTest, DetachFromItsOwnWindowProcedure) {
     tip.Attach(spec);
     EXPECT_TRUE(Shown(tip));
     EXPECT_TRUE(XToolTip::ManagerRunning());
+}
+
+uint64_t clickedValue = 0;
+void RememberClick(uint64_t userValue) { clickedValue = userValue; }
+
+TEST_F(XToolTipTest, ClickableItemsCallBackOrTakeTheTooltipDown) {
+    const HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));  // IDI_INFORMATION
+    struct Case {
+        const char* name;
+        ToolTipClickable::Kind kind;
+        bool withCallback;
+        bool pressFirst;
+        uint64_t expectedValue;
+        bool takenDown;
+    } cases[] = {
+        {"icon button pressed and released", ToolTipClickable::Kind::IconButton, true, true, 5, false},
+        // Released without a press on it: not a click.
+        {"icon button only released", ToolTipClickable::Kind::IconButton, true, false, 0, false},
+        {"text without a callback", ToolTipClickable::Kind::Text, false, true, 0, true},
+        {"text with a callback", ToolTipClickable::Kind::Text, true, false, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolTipClickable item;
+        item.kind = c.kind;
+        item.x = 3;
+        item.y = 3;
+        item.text = u"More";
+        item.normal = icon;
+        item.callback = c.withCallback ? &RememberClick : nullptr;
+        item.userValue = 5;
+        ToolTipSpec spec;
+        spec.forced = {500, 400};
+        spec.clickables.push_back(item);
+        XToolTip tip;
+        tip.Attach(spec);
+        ASSERT_TRUE(Shown(tip));
+        clickedValue = 0;
+        const HWND window = tip.ShownWindow();
+        if (c.pressFirst) PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
+        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
+        // The manager handles both within a few polls; taking down is seen at once after.
+        message_pump::PumpFor(500);
+        EXPECT_EQ(clickedValue, c.expectedValue);
+        EXPECT_EQ(!IsWindow(window), c.takenDown);
+    }
 }
 
 TEST_F(XToolTipTest, BadInputShowsNoCrash) {

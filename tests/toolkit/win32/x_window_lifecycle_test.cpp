@@ -11,6 +11,9 @@
 
 namespace {
 
+// Visible windows of this test stay in a corner that the tests of the shared desktop leave free.
+constexpr RECT kCorner = {0, 860, 200, 1000};
+
 struct ClassName {
     int counter = -1;
     unsigned long tick = 0;
@@ -121,7 +124,7 @@ TEST(XWindowCreate, NamesTakenByForeignClassesAreRetriedWithAnX) {
 
 TEST(XWindowCreate, DestroyTakesTheWindowAndItsClassAndUnbinds) {
     ProbeWindow probe;
-    CreateProbe(probe, WS_POPUP | WS_VISIBLE);
+    CreateProbe(probe, WS_POPUP | WS_VISIBLE, nullptr, kCorner);
     const HWND window = probe.Window();
     const std::wstring name = probe.ClassName();
     ASSERT_TRUE(ClassExists(name));
@@ -175,7 +178,7 @@ TEST(XWindowCreate, RepeatedCreateAndDestroyLeaveNothingBehind) {
     std::vector<std::wstring> names;
     for (int cycle = 0; cycle < 100; ++cycle) {
         ProbeWindow probe;
-        CreateProbe(probe, WS_POPUP | WS_VISIBLE);
+        CreateProbe(probe, WS_POPUP | WS_VISIBLE, nullptr, kCorner);
         ASSERT_TRUE(probe.AddTimer(5, 0, 100000));
         names.push_back(probe.ClassName());
     }
@@ -193,7 +196,7 @@ RECT PlaceOf(HWND window) {
 
 TEST(XWindowMoveTo, KeepsTheCoordinateGivenAsKeepAndTheSize) {
     ProbeWindow parent;
-    CreateProbe(parent, WS_POPUP | WS_VISIBLE, nullptr, {200, 150, 600, 450});
+    CreateProbe(parent, WS_POPUP, nullptr, {200, 150, 600, 450});
     struct Case {
         const char* name;
         bool child;
