@@ -90,6 +90,11 @@ void XButton::TakeDown() {
     Detach();
     if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
     window_ = nullptr;
+    // A button created again starts as a new one, whatever held it when it went.
+    state_ = button_state::Normal;
+    leftPressed_ = rightPressed_ = keyPressed_ = false;
+    focusVisible_ = false;
+    ForgetLastClick();
     work_.Release();
     background_.Release();
     std::lock_guard<std::mutex> hold(lock_);
@@ -152,6 +157,8 @@ bool XButton::ShowMenu(HWND owner) {
 LRESULT XButton::OnSubclassMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                                    int32_t* handled) {
     switch (message) {
+        // The window goes with its parent when that goes first; its handle must not be used again.
+        case WM_NCDESTROY: window_ = nullptr; return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             Paint(nullptr, state_, true);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "button_fixture.h"
+#include "support/dialog_template.h"
 
 using namespace button_fixture;
 using namespace button_state;
@@ -28,9 +30,11 @@ class MenuCloser {
     MenuCloser& operator=(const MenuCloser&) = delete;
     // Where the menu window was when the timer found it.
     static inline RECT menuRect{};
-    // What the host did with a press sent while the menu was open.
-    static inline int32_t nestedHandled = -1;
+    // What the host did with a press and a paint request sent while the menu was open.
+    static inline int32_t nestedPress = -1;
+    static inline int32_t nestedDraw = -1;
     static inline ButtonHost* host = nullptr;
+    static inline HWND button = nullptr;
 
   private:
     static void CALLBACK Close(HWND, UINT, UINT_PTR, DWORD) {
@@ -38,10 +42,17 @@ class MenuCloser {
             GetWindowRect(menu, &menuRect);
         }
         if (host != nullptr) {
-            int32_t handled = 0;
+            nestedPress = 0;
             host->RouteMessage(host->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kOnX, kOnY),
-                               &handled);
-            nestedHandled = handled;
+                               &nestedPress);
+            MemoryBitmap canvas;
+            canvas.Create(nullptr, kSide, kSide);
+            DRAWITEMSTRUCT item{};
+            item.hwndItem = button;
+            item.hDC = canvas.Context();
+            nestedDraw = 0;
+            host->RouteMessage(host->Window(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item),
+                               &nestedDraw);
         }
         EndMenu();
     }
@@ -142,26 +153,41 @@ TEST_F(ButtonHostTest, APartnersWindowCountsAsUnderTheMouse) {
 
 TEST_F(ButtonHostTest, AMenuTakesThePressAndItsRelease) {
     HMENU menu = MenuWithOneSubMenu();
-    ButtonSpec spec = ProbeSpec(10, 10);
-    spec.menu = menu;
-    ASSERT_TRUE(button.Create(window.host, spec));
-    const MenuCloser closer;
-    MenuCloser::host = &window.host;
-    MenuCloser::menuRect = {};
-    window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
-    MenuCloser::host = nullptr;
-    EXPECT_EQ(window.menusShown, 1);
-    EXPECT_EQ(window.handled[WM_LBUTTONDOWN], 1);
-    // Shown at the button's bottom-left corner.
-    RECT frame{};
-    GetWindowRect(button.Window(), &frame);
-    EXPECT_EQ(MenuCloser::menuRect.left, frame.left);
-    EXPECT_EQ(MenuCloser::menuRect.top, frame.bottom);
-    // A press that arrived while the menu's loop ran was turned away.
-    EXPECT_EQ(MenuCloser::nestedHandled, 0);
-    window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
-    EXPECT_TRUE(button.calls.empty()) << button.calls.front();
-    EXPECT_EQ(GetCapture(), nullptr);
+    struct Case {
+        const char* name;
+        HMENU handle;
+        uint16_t resource;
+    } const cases[] = {{"a menu handle", menu, 0}, {"a menu resource", nullptr, kFixtureMenu}};
+    for (const Case& c : cases) {
+        ButtonSpec spec = ProbeSpec(10, 10);
+        spec.menu = c.handle;
+        spec.menuId = c.resource;
+        ASSERT_TRUE(button.Create(window.host, spec)) << c.name;
+        window.menusShown = 0;
+        const GuiResources before = CountLiveGuiObjects();
+        const MenuCloser closer;
+        MenuCloser::host = &window.host;
+        MenuCloser::button = button.Window();
+        MenuCloser::menuRect = {};
+        window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
+        MenuCloser::host = nullptr;
+        EXPECT_EQ(window.menusShown, 1) << c.name;
+        EXPECT_EQ(window.handled[WM_LBUTTONDOWN], 1) << c.name;
+        // Shown at the button's bottom-left corner.
+        RECT frame{};
+        GetWindowRect(button.Window(), &frame);
+        EXPECT_EQ(MenuCloser::menuRect.left, frame.left) << c.name;
+        EXPECT_EQ(MenuCloser::menuRect.top, frame.bottom) << c.name;
+        // While the menu's loop ran, a press was turned away and a paint request served.
+        EXPECT_EQ(MenuCloser::nestedPress, 0) << c.name;
+        EXPECT_EQ(MenuCloser::nestedDraw, 1) << c.name;
+        window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+        EXPECT_EQ(button.calls, Calls{}) << c.name;
+        EXPECT_EQ(GetCapture(), nullptr) << c.name;
+        message_pump::Drain();
+        EXPECT_EQ(CountLiveGuiObjects().user, before.user)
+            << c.name << ": a loaded menu is destroyed";
+    }
     DestroyMenu(menu);
 }
 
@@ -302,4 +328,101 @@ TEST_F(ButtonHostTest, TheHintShowsWhileTheMouseRestsOnTheButton) {
     window.host.Clear();
     EXPECT_FALSE(shown());
     EXPECT_TRUE(message_pump::PumpUntil([] { return !XToolTip::ManagerRunning(); }, 10000));
+}
+
+namespace {
+
+// A modeless dialog with an edit field, a default OK button and a toolkit button after the edit
+// in the tab order, pumped through IsDialogMessageW as a form's message loop is.
+class ButtonDialog {
+  public:
+    ButtonDialog() {
+        DialogTemplate layout(WS_POPUP | WS_VISIBLE | WS_CAPTION, 160, 60, L"buttons");
+        layout.AddItem(WS_TABSTOP | WS_BORDER, 5, 5, 60, 12, kEdit, DialogTemplate::kEdit);
+        layout.AddItem(WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 40, 40, 14, IDOK, DialogTemplate::kButton,
+                       L"OK");
+        dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), layout.Get(), nullptr,
+                                            &Procedure, reinterpret_cast<LPARAM>(this));
+        host.SetWindow(dialog);
+    }
+    ~ButtonDialog() {
+        host.Clear();
+        DestroyWindow(dialog);
+        message_pump::Drain();
+    }
+    ButtonDialog(const ButtonDialog&) = delete;
+    ButtonDialog& operator=(const ButtonDialog&) = delete;
+
+    // Real key strokes, delivered to whichever window has the focus.
+    static void Press(WORD key) {
+        INPUT strokes[2]{};
+        for (INPUT& stroke : strokes) {
+            stroke.type = INPUT_KEYBOARD;
+            stroke.ki.wVk = key;
+        }
+        strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, strokes, sizeof(INPUT));
+    }
+    bool PumpUntil(const std::function<bool()>& done) {
+        const DWORD started = GetTickCount();
+        while (!done() && GetTickCount() - started < 10000) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (IsDialogMessageW(dialog, &message)) continue;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return done();
+    }
+
+    static constexpr WORD kEdit = 100;
+    HWND dialog = nullptr;
+    ButtonHost host;
+    int okCommands = 0;
+
+  private:
+    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+        auto* self = reinterpret_cast<ButtonDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self == nullptr) return FALSE;
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) ++self->okCommands;
+        int32_t handled = 0;
+        const LRESULT result = self->host.RouteMessage(window, message, wParam, lParam, &handled);
+        if (handled == 0) return FALSE;
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+TEST(ButtonInDialog, TabReachesTheButtonAndItsKeysAreItsOwn) {
+    ButtonDialog dialog;
+    ProbeButton button;
+    ASSERT_TRUE(button.Create(dialog.host, ProbeSpec(120, 10)));
+    HWND edit = GetDlgItem(dialog.dialog, ButtonDialog::kEdit);
+    SetWindowPos(button.Window(), edit, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetForegroundWindow(dialog.dialog);
+    SetFocus(edit);
+    ASSERT_TRUE(dialog.PumpUntil([&] { return GetFocus() == edit; }));
+
+    ButtonDialog::Press(VK_TAB);
+    EXPECT_TRUE(dialog.PumpUntil([&] { return button.FocusVisible(); }));
+    EXPECT_EQ(GetFocus(), button.Window());
+    button.Paint(nullptr, Normal, true);
+    EXPECT_EQ(PixelOf(button, kSide / 2, 1), kFocus) << "the focus look after a real Tab";
+
+    struct Case {
+        const char* name;
+        WORD key;
+    } const cases[] = {{"enter", VK_RETURN}, {"space", VK_SPACE}};
+    for (const Case& c : cases) {
+        button.calls.clear();
+        ButtonDialog::Press(c.key);
+        EXPECT_TRUE(dialog.PumpUntil([&] { return button.calls.size() >= 2; })) << c.name;
+        EXPECT_EQ(button.calls, (Calls{"press 0", "click 0"})) << c.name;
+    }
+    EXPECT_EQ(dialog.okCommands, 0) << "Enter went to the button, not to the default button";
 }

@@ -1,5 +1,6 @@
 // The button's pictures and its life, without the mouse or the focus: states are painted directly
-// or through the window's own WM_PAINT, so nothing here depends on the desktop.
+// or through the window's own WM_PAINT. The host windows are shown, and a shown window may cover
+// what another test program finds under the mouse, so these too take their turn on the desktop.
 #include "toolkit/win32/x_button.h"
 
 #include <gtest/gtest.h>
@@ -203,8 +204,8 @@ TEST(XButtonLooks, HelpButtonShowsThePluginsIconOnEachFace) {
     struct Look {
         int32_t state;
         uint32_t face;
-    } const looks[] = {{Normal, spec.backgroundColour}, {Hot, spec.hotColour},
-                       {Pressed, spec.pressedColour}};
+    } const looks[] = {
+        {Normal, spec.backgroundColour}, {Hot, spec.hotColour}, {Pressed, spec.pressedColour}};
     // The three faces side by side, four times enlarged, for a person to look at.
     constexpr int kZoom = 4;
     png::Image sheet;
@@ -288,6 +289,16 @@ TEST(XButtonLooks, ButtonsAndHostsGoInEitherOrder) {
     host.reset();  // clears the host: the second button's window goes
     EXPECT_EQ(second.Window(), nullptr);
     second.Paint(nullptr, Hot, true);
+
+    // The host's window destroyed by the platform before the host is cleared.
+    HostWindow gone;
+    ASSERT_TRUE(second.Create(gone.host, ProbeSpec()));
+    DestroyWindow(gone.window);
+    EXPECT_EQ(second.Window(), nullptr);
+    int32_t handled = 0;
+    gone.host.RouteMessage(gone.window, WM_MOUSEMOVE, 0, 0, &handled);
+    gone.host.RouteMessage(gone.window, WM_TIMER, gone.host.TimerId(), 0, &handled);
+    second.Paint(nullptr, Pressed, true);
 }
 
 TEST(XButtonLooks, HundredCreateAndClearCyclesLeakNoObjects) {
@@ -309,12 +320,25 @@ TEST(XButtonLooks, HundredCreateAndClearCyclesLeakNoObjects) {
         withMenu.Paint(nullptr, Pressed, true);
         host.host.Clear();
     };
+    // The hints' manager thread ends on its own after the last hint goes, and with it whatever
+    // the platform made for that thread: counts are read once it has gone.
+    auto settled = [] {
+        message_pump::PumpUntil([] { return !XToolTip::ManagerRunning(); }, 10000);
+        return CountLiveGuiObjects();
+    };
+    // Away from the buttons, so that no hint shows: the first one shown loads the arrow cursor,
+    // which stays.
+    HostWindow::MoveCursor({GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
     cycle();  // the first one loads what stays loaded (fonts, system brushes)
-    const GuiResources before = CountGuiResources();
-    for (int i = 0; i < 100; ++i) cycle();
-    message_pump::Drain();
-    const GuiResources after = CountGuiResources();
-    EXPECT_EQ(after.gdi, before.gdi);
+    const GuiResources before = settled();
+    constexpr DWORD kCycles = 100;
+    for (DWORD i = 0; i < kCycles; ++i) cycle();
+    const GuiResources after = settled();
+    // A leak of the button's would leave an object or more per cycle. Under Wine, run beside the
+    // rest of the suite, the process's GDI count can also grow by one once in a while on its own
+    // (the platform's caches); a few are allowed for that, far fewer than the cycles.
+    constexpr DWORD kPlatformSlack = 3;
+    EXPECT_LE(after.gdi, before.gdi + kPlatformSlack) << "over " << kCycles << " cycles";
     EXPECT_EQ(after.user, before.user);
     DestroyMenu(menu);
 }
