@@ -76,9 +76,10 @@ fi
     configure "$out" -DMP3_WINDOWS_BENCH_LIBS="$bench_libs"
     cmake --build "$out" -j"$jobs"
     if [ "$mode" = --test ]; then
+        windows_start_server
         # A Wine process that hangs fails its test instead of the whole run. About one run in
         # three, one test program under Wine exits at once with no output (Wine's start, not the
         # test): a failed test runs once more, and only a second failure fails the suite.
-        ctest --test-dir "$out" --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2
+        ctest --test-dir "$out" --output-on-failure -j"$jobs" --timeout 150 --repeat until-pass:2
     fi
 ) 9>"$out/.build.lock"

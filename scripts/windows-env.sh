@@ -1,7 +1,7 @@
 # Sourced by the Windows build scripts: a virtual display and a Wine prefix of the build's own, so
 # that nothing depends on the user's ~/.wine or on a desktop session.
-#   windows_env_up PREFIX   start Xvfb unless DISPLAY is set, create PREFIX once, export WINE*,
-#                           start the prefix's Wine server for the run
+#   windows_env_up PREFIX   start Xvfb unless DISPLAY is set, create PREFIX once, export WINE*
+#   windows_start_server    keep the prefix's Wine server running until windows_env_down
 #   windows_env_down        end the Wine server started here (or wait for this prefix's processes),
 #                           then end the Xvfb started here
 
@@ -77,9 +77,11 @@ windows_unmanage_windows() {
 
 windows_server_started=
 
-# One server for the whole run, started here with no pipe of anyone's. A server that a Wine
+# One server for a whole test run, started here with no pipe of anyone's. A server that a Wine
 # program starts on its own inherits that program's output, so ctest waited for each test until
-# the server idled out, and a server kept busy by the next test made that wait a minute.
+# the server idled out, and a server kept busy by the next test made that wait a minute. (The
+# build's test listings run without it: under a server kept running, one listing in a build
+# now and then never ended.)
 windows_start_server() {
     [ "${MP3_WINE_SERVER_PREFIX:-}" = "$WINEPREFIX" ] && return 0
     wineserver -p </dev/null >/dev/null 2>&1
@@ -93,7 +95,6 @@ windows_env_up() {
     windows_start_display
     windows_create_prefix "$1"
     export WINEPREFIX="$1"
-    windows_start_server
 }
 
 windows_env_down() {
