@@ -319,7 +319,6 @@ TEST_F(XToolTipTest, BadInputShowsNoCrash) {
 }
 
 TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
-    const GuiResources before = CountGuiResources();
     const int windowsBefore = TopLevelWindowsOfThisProcess();
     std::vector<std::wstring> classes;
     // Keeps the manager running: a thread that ended would take its windows with it.
@@ -327,7 +326,10 @@ TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
     SimpleToolTipSpec nowhere;
     nowhere.hot = {-100, -100, -90, -90};
     keeper.AttachSimple(nowhere);
-    for (int cycle = 0; cycle < 20; ++cycle) {
+    GuiResources before;
+    for (int cycle = 0; cycle < 21; ++cycle) {
+        // Counted after the first show, which loads what the manager thread keeps while it runs.
+        if (cycle == 1) before = CountGuiResources();
         XToolTip tip;
         SimpleToolTipSpec spec;
         spec.forced = {300 + cycle, 300};
@@ -346,7 +348,6 @@ TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
         info.cbSize = sizeof(info);
         EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &info));
     }
-    // Wine answers 0 for both counts; on Windows they must come back.
     EXPECT_EQ(CountGuiResources(), before);
 }
 
