@@ -74,7 +74,7 @@ list(JOIN mp3_windows_cases_waiting ":" mp3_windows_cases_waiting)
 set(mp3_windows_desktop_tests "^forms_win32/" "^foundation/locale_number$"
   "^toolkit/win32/x_window_dispatch$" "^toolkit/win32/x_window_lifecycle$"
   "^toolkit/win32/x_tool_tip" "^toolkit/win32/x_drop_list$" "^toolkit/win32/x_track_bar$"
-  "^toolkit/win32/button_host$")
+  "^toolkit/win32/button_host$" "^toolkit/win32/x_button_looks$")
 
 # The Windows form of the stand-in LAMEs that are /bin/sh scripts on Linux.
 add_executable(stand_in_shell ${MP3_SOURCE_DIR}/tests/support/win32/stand_in_shell.cpp)
