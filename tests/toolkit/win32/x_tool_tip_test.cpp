@@ -498,6 +498,40 @@ TEST_F(XToolTipTest, AnAttachDuringTheLastDetachKeepsItsManager) {
     EXPECT_FALSE(XToolTip::ManagerRunning());
 }
 
+// The framed style and the no-fade flag, read back from real windows of an empty body, whose size
+// is the margins alone.
+TEST_F(XToolTipTest, StyleAndNoFadeShapeTheWindow) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool noFade;
+        LONG_PTR styleBits;
+        LONG_PTR extendedBits;
+        int width, height;
+    } const cases[] = {
+        {"plain", 0, false, WS_POPUP, 0x80088, 2, 4},
+        {"plain without fading", 0, true, WS_POPUP, 0x88, 2, 4},
+        {"framed", 1, false, WS_POPUP | WS_DLGFRAME, 0x80088, 8, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XToolTip tip;
+        ToolTipSpec spec;
+        spec.style = c.style;
+        spec.noFade = c.noFade;
+        spec.forced = {350, 450};
+        tip.Attach(spec);
+        ASSERT_TRUE(Shown(tip));
+        const HWND tipWindow = tip.ShownWindow();
+        EXPECT_EQ(GetWindowLongPtrW(tipWindow, GWL_STYLE) & (WS_POPUP | WS_DISABLED | WS_DLGFRAME),
+                  c.styleBits);
+        EXPECT_EQ(GetWindowLongPtrW(tipWindow, GWL_EXSTYLE) & 0x800FF, c.extendedBits);
+        const RECT rect = WindowRect(tipWindow);
+        EXPECT_EQ(rect.right - rect.left, c.width);
+        EXPECT_EQ(rect.bottom - rect.top, c.height);
+    }
+}
+
 // A solid red icon, square, to find by its colour.
 HICON RedIcon(int size) {
     BITMAPV5HEADER header{};
