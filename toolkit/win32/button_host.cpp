@@ -53,10 +53,11 @@ void ButtonHost::Remove(XButton* button) {
 void ButtonHost::Clear() {
     if (window_ != nullptr && timerId_ != 0) KillTimer(window_, timerId_);
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    // Taken out first: a window going down may call back into the host.
-    std::vector<XButton*> buttons;
-    buttons.swap(buttons_);
-    for (XButton* button : buttons) {
+    // Taken out one at a time: a window going down may call back into the host, or take another
+    // button with it, which then leaves the list itself.
+    while (!buttons_.empty()) {
+        XButton* button = buttons_.front();
+        buttons_.erase(buttons_.begin());
         button->partner_ = nullptr;
         button->host_ = nullptr;
         button->TakeDown();
@@ -118,9 +119,12 @@ bool ButtonHost::Press(int32_t mouseButton) {
 void ButtonHost::Release(int32_t mouseButton) {
     ReleaseCapture();
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    // By index: a callback may add buttons or clear the host.
-    for (size_t i = 0; i < buttons_.size(); ++i) {
-        XButton& button = *buttons_[i];
+    // Over a copy, each looked up again before its call: a callback may add buttons, destroy its
+    // own or clear the host, and none of the others may be skipped for it.
+    const std::vector<XButton*> buttons = buttons_;
+    for (XButton* held : buttons) {
+        if (std::find(buttons_.begin(), buttons_.end(), held) == buttons_.end()) continue;
+        XButton& button = *held;
         bool& pressed = mouseButton == 0 ? button.leftPressed_ : button.rightPressed_;
         if (!pressed) continue;
         pressed = false;

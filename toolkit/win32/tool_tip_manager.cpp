@@ -1,7 +1,5 @@
 #include "toolkit/win32/tool_tip_manager.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -17,11 +15,15 @@ constexpr DWORD kPollMilliseconds = 50;
 // A stop that waits longer than this gives the thread up; the loop never blocks, so it means a
 // hang elsewhere.
 constexpr uint32_t kStopTimeoutMilliseconds = 10000;
+constexpr int kMessagesPerDispatch = 64;
 
 struct Manager {
     std::recursive_mutex lock;
     std::vector<XToolTip*> tips;
     Worker worker;
+    // Changes whenever a thread is started or a stop is called off, so that a stop waits only
+    // for the thread it asked to end.
+    uint64_t generation = 0;
     std::atomic<DWORD> threadId{0};
 };
 
@@ -51,12 +53,29 @@ void Loop(const Event& stop) {
 
 std::recursive_mutex& ListLock() { return State().lock; }
 
-void DispatchWaiting() {
+bool DispatchWaiting() {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    for (int count = 0; count < kMessagesPerDispatch; ++count) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    return true;
+}
+
+void OwnerPump::Step(DWORD milliseconds) {
+    if (!quitSeen_) quitSeen_ = !DispatchWaiting();
+    // A posted quit keeps the queue signalled; waiting on it would not wait at all.
+    if (quitSeen_) Sleep(milliseconds);
+    else MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
+void LockByTrying(OwnerPump& pump) {
+    while (!State().lock.try_lock()) pump.Step(1);
 }
 
 bool OnManagerThread() {
@@ -75,33 +94,45 @@ void Add(XToolTip* tip) {
         // Attached from a callback of the manager itself after the last Detach asked it to end:
         // it goes on instead, since it cannot wait for its own end.
         manager.worker.StopEvent().Reset();
+        ++manager.generation;
     } else if (!Running() || manager.worker.StopEvent().IsSignalled()) {
-        // A thread asked to end goes; it never waits for the lock this caller holds.
+        // An ending thread is waited for here, with the lock held: it only ever tries the lock,
+        // so it ends within a poll.
         manager.worker.Start(&Loop, kStopTimeoutMilliseconds);
+        ++manager.generation;
     }
     manager.tips.push_back(tip);
 }
 
-bool Remove(XToolTip* tip) {
-    std::vector<XToolTip*>& tips = State().tips;
+uint64_t Remove(XToolTip* tip) {
+    Manager& manager = State();
+    std::vector<XToolTip*>& tips = manager.tips;
     const auto found = std::find(tips.begin(), tips.end(), tip);
-    if (found != tips.end()) tips.erase(found);
-    return tips.empty();
+    if (found == tips.end()) return 0;
+    tips.erase(found);
+    if (!tips.empty() || !manager.worker.HasThread()) return 0;
+    manager.worker.Stop(false);
+    return manager.generation;
 }
 
-void StopThread() {
-    Worker& worker = State().worker;
-    if (!worker.HasThread()) return;
-    worker.Stop(false);
-    if (OnManagerThread()) return;
-    // The manager may be sending a message to a window of this thread; it must get through.
+void StopThread(uint64_t generation) {
+    if (generation == 0 || OnManagerThread()) return;
+    Manager& manager = State();
+    OwnerPump pump;
     const DWORD started = GetTickCount();
-    while (!worker.HasEnded() && GetTickCount() - started < kStopTimeoutMilliseconds) {
-        DispatchWaiting();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    for (;;) {
+        LockByTrying(pump);
+        const bool current = manager.generation == generation && manager.worker.HasThread();
+        const bool ended = !current || manager.worker.HasEnded();
+        if (ended || GetTickCount() - started >= kStopTimeoutMilliseconds) {
+            // Joined if it ended; otherwise waited for once more, then given up as the worker does.
+            if (current) manager.worker.Destroy();
+            manager.lock.unlock();
+            return;
+        }
+        manager.lock.unlock();
+        pump.Step(10);
     }
-    // Joined if it ended; otherwise waited for once more, then given up as the worker does.
-    worker.Destroy();
 }
 
 }  // namespace tool_tip_manager

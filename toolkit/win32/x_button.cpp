@@ -97,6 +97,12 @@ void XButton::TakeDown() {
     ForgetLastClick();
     work_.Release();
     background_.Release();
+    // A button made again starts as a new one: no focus look before a Tab, and no press left
+    // over to end in a click or release.
+    state_ = button_state::Normal;
+    leftPressed_ = rightPressed_ = keyPressed_ = false;
+    focusVisible_ = false;
+    ForgetLastClick();
     std::lock_guard<std::mutex> hold(lock_);
     for (DrawList& list : looks_) list.Clear();
 }
@@ -202,7 +208,9 @@ LRESULT XButton::OnKeyDown(WPARAM key, int32_t* handled) {
 void XButton::OnKeyUp(WPARAM key) {
     if (IsActivationKey(key) && keyPressed_) {
         keyPressed_ = false;
+        const std::shared_ptr<const bool> alive = Alive();
         OnClick(0);
+        if (!*alive) return;  // the handler destroyed this button
     }
     if (key == VK_TAB) focusVisible_ = true;
     Paint(nullptr, state_, true);

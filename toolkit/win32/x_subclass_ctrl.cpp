@@ -1,6 +1,9 @@
 #include "toolkit/win32/x_subclass_ctrl.h"
 
-XSubClassCtrl::~XSubClassCtrl() { Detach(); }
+XSubClassCtrl::~XSubClassCtrl() {
+    Detach();
+    *alive_ = false;
+}
 
 LRESULT XSubClassCtrl::OnSubclassMessage(HWND, UINT, WPARAM, LPARAM, int32_t*) { return 0; }
 
@@ -31,13 +34,16 @@ LRESULT CALLBACK XSubClassCtrl::SubclassProc(HWND window, UINT message, WPARAM w
                                              LPARAM lParam) {
     auto* object = reinterpret_cast<XSubClassCtrl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (object == nullptr || object->previous_ == nullptr) return 0;
-    // Taken before the handler, which may detach.
+    // Taken before the handler, which may detach or even destroy the object.
     const WNDPROC previous = object->previous_;
+    const std::shared_ptr<const bool> alive = object->alive_;
     int32_t handled = 0;
     const LRESULT result = object->OnSubclassMessage(window, message, wParam, lParam, &handled);
     // The control is going, whatever the handler did with the message: it gets its own
     // procedure back now, since its handle may soon name another window.
-    if (message == WM_NCDESTROY && object->control_ == window) object->Detach();
+    if (*alive && message == WM_NCDESTROY && object->control_ == window) object->Detach();
     if (handled != 0) return result;
+    // A handler that destroyed its object may have destroyed the control with it.
+    if (!*alive && !IsWindow(window)) return result;
     return CallWindowProcW(previous, window, message, wParam, lParam);
 }

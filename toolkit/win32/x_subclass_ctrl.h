@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 class XSubClassCtrl {
   public:
@@ -25,9 +26,15 @@ class XSubClassCtrl {
 
     HWND Control() const { return control_; }
 
+  protected:
+    // False once this object is destroyed: a handler that may end in a callback that destroys
+    // its own control object keeps a copy and looks before touching a member again.
+    std::shared_ptr<const bool> Alive() const { return alive_; }
+
   private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     WNDPROC previous_ = nullptr;
     HWND control_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

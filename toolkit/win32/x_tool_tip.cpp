@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/position_word.h"
+#include "toolkit/text_lines.h"
 #include "toolkit/tool_tip_placement.h"
 #include "toolkit/win32/font_holder.h"
 #include "toolkit/win32/icons.h"
@@ -23,30 +24,14 @@ constexpr uint32_t kGradientTop = 0xFFFEFE;
 constexpr uint32_t kGradientBottom = 0xF0E5E4;
 constexpr uint32_t kFrameColour = 0x767676;
 
-// The manager thread never waits for the list lock: the owner holding it may be waiting for the
-// manager. What it cannot do now it does at a later message or tick.
-using TryHold = std::unique_lock<std::recursive_mutex>;
-
-// Takes the list lock by trying, dispatching this thread's messages between tries, so that a
-// thread this one waits for can get on with what it needs from this one.
-std::unique_lock<std::recursive_mutex> HoldDispatching() {
-    std::unique_lock<std::recursive_mutex> hold(tool_tip_manager::ListLock(), std::try_to_lock);
-    while (!hold.owns_lock()) {
-        tool_tip_manager::DispatchWaiting();
-        Sleep(1);
-        hold.try_lock();
-    }
-    return hold;
-}
+using Hold = std::lock_guard<std::recursive_mutex>;
 
 // Waits in poll steps for done, dispatching this thread's messages, at most limit ms.
 template <class Done>
 void PollUntil(Done done, DWORD limit) {
+    tool_tip_manager::OwnerPump pump;
     const DWORD started = GetTickCount();
-    while (!done() && GetTickCount() - started < limit) {
-        tool_tip_manager::DispatchWaiting();
-        Sleep(kPollMilliseconds);
-    }
+    while (!done() && GetTickCount() - started < limit) pump.Step(kPollMilliseconds);
 }
 
 bool Inside(const RECT& rect, POINT point) {
@@ -67,12 +52,17 @@ HICON IconOf(const ToolTipClickable& item, int state) {
 
 XToolTip::~XToolTip() { Detach(); }
 
+bool XToolTip::ShownFlag() const {
+    Hold hold(tool_tip_manager::ListLock());
+    return schedule_.ShownFlag();
+}
+
 bool XToolTip::ManagerRunning() { return tool_tip_manager::Running(); }
 
 void XToolTip::Attach(const ToolTipSpec& spec) {
     Detach();
     {
-        auto hold = HoldDispatching();
+        Hold hold(tool_tip_manager::ListLock());
         style_ = spec.style;
         target_ = spec.target;
         targetParent_ = target_ != nullptr ? GetParent(target_) : nullptr;
@@ -106,7 +96,7 @@ void XToolTip::AttachSimple(const SimpleToolTipSpec& spec) {
     body.AddGradient({{0, 0, AnchorFar, AnchorFar}, kGradientTop, kGradientTop, kGradientBottom,
                       kGradientBottom});
     body.AddFrame({{0, 0, AnchorFar, AnchorFar}, kFrameColour});
-    const bool multiLine = spec.text.find(u'\n') != std::u16string::npos;
+    const bool multiLine = SplitLines(spec.text).size() > 1;
     int32_t textX = 5;
     if (spec.icon != nullptr) {
         body.AddIcon({spec.icon, 4, multiLine ? 1 : AnchorMiddle | AlignCentre});
@@ -133,35 +123,45 @@ void XToolTip::AttachSimple(const SimpleToolTipSpec& spec) {
 }
 
 void XToolTip::Detach() {
-    WaitHidden();
-    bool lastOut = false;
-    {
-        // The manager may be busy with this window and need this thread's messages to get on.
-        auto hold = HoldDispatching();
-        lastOut = tool_tip_manager::Remove(this);
-    }
-    if (lastOut) tool_tip_manager::StopThread();
-    Forget();
+    tool_tip_manager::StopThread(LeaveList());
 }
 
-void XToolTip::WaitHidden() {
-    if (ShownWindow() == nullptr) return;
-    if (tool_tip_manager::OnManagerThread()) {
-        // From the tooltip's own window procedure: this thread is the one that would take it
-        // down, so it does so now instead of waiting for itself.
-        auto hold = HoldDispatching();
-        TakeDown();
-        return;
+// Decided under the lock, so that a window the manager is creating right now is seen: while one
+// exists, only its own thread takes it down, asked by the hide request, and this one waits
+// without the lock. The tooltip leaves the list in the same locked section that found no window.
+uint64_t XToolTip::LeaveList() {
+    std::recursive_mutex& lock = tool_tip_manager::ListLock();
+    tool_tip_manager::OwnerPump pump;
+    const DWORD started = GetTickCount();
+    bool unanswered = false;
+    for (;;) {
+        tool_tip_manager::LockByTrying(pump);
+        if (Window() == nullptr) break;
+        if (tool_tip_manager::OnManagerThread()) {
+            // From the tooltip's own window procedure: this thread is the one that would take it
+            // down, so it does so now instead of waiting for itself.
+            TakeDown();
+            break;
+        }
+        if (GetTickCount() - started >= kHideWaitMilliseconds) {
+            unanswered = true;
+            break;
+        }
+        hideRequest_ = true;
+        lock.unlock();
+        pump.Step(kPollMilliseconds);
     }
-    hideRequest_ = true;
-    PollUntil([this] { return ShownWindow() == nullptr; }, kHideWaitMilliseconds);
-    // Only a manager that did not answer in all that time leaves it. Without the lock, which
-    // that manager may still want before it can take the hide that this sends it.
-    if (ShownWindow() != nullptr) TakeDown();
+    const uint64_t stopping = tool_tip_manager::Remove(this);
+    Forget();
+    lock.unlock();
+    // Only a manager that did not answer leaves a window; the last resort runs without the lock,
+    // which that manager may yet want.
+    if (unanswered) TakeDown();
+    return stopping;
 }
 
 void XToolTip::Forget() {
-    auto hold = HoldDispatching();
+    Hold hold(tool_tip_manager::ListLock());
     body_.Clear();
     clickables_.clear();
     target_ = nullptr;
@@ -183,16 +183,24 @@ bool XToolTip::InHotArea(POINT mouse) const {
 
 void XToolTip::Tick(POINT mouse) {
     if (hideRequest_.exchange(false)) {
-        if (ShownWindow() != nullptr) TakeDown();
+        if (Window() != nullptr) TakeDown();
         return;
     }
+    if (repaintRequest_.exchange(false) && Window() != nullptr)
+        InvalidateRect(Window(), nullptr, FALSE);
     const bool visible = Window() != nullptr && IsWindowVisible(Window());
-    const ToolTipSchedule::Decision decision =
-        schedule_.Tick(GetTickCount(), InHotArea(mouse), visible);
+    const uint32_t now = GetTickCount();
+    const ToolTipSchedule::Decision decision = schedule_.Tick(now, InHotArea(mouse), visible);
     switch (decision.step) {
-    case ToolTipSchedule::Step::Show: Show(mouse); break;
+    case ToolTipSchedule::Step::Show:
+        Show(mouse);
+        shownAt_ = now;
+        break;
     case ToolTipSchedule::Step::Hide:
-    case ToolTipSchedule::Step::Expire: TakeDown(); break;
+    case ToolTipSchedule::Step::Expire:
+        TakeDown();
+        takenDownAt_ = now;
+        break;
     case ToolTipSchedule::Step::SetAlpha:
         SetLayeredWindowAttributes(Window(), 0, static_cast<BYTE>(decision.alpha), LWA_ALPHA);
         break;
@@ -295,20 +303,29 @@ void XToolTip::TrackButtons(int32_t x, int32_t y) {
     if (changed && Window() != nullptr) InvalidateRect(Window(), nullptr, FALSE);
 }
 
-void XToolTip::OnMouseMove(int32_t x, int32_t y, WPARAM) {
-    TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
-    if (hold.owns_lock()) TrackButtons(x, y);
+// The manager thread never waits for the list lock: an owner holding it may be waiting for this
+// thread. A mouse message that finds it taken comes back after the other messages.
+bool XToolTip::TryLockOrRepost(UINT message, WPARAM keys, int32_t x, int32_t y) {
+    if (tool_tip_manager::ListLock().try_lock()) return true;
+    if (Window() != nullptr) PostMessageW(Window(), message, keys, MAKELPARAM(x, y));
+    return false;
 }
 
-void XToolTip::OnMouseDown(int32_t x, int32_t y, UINT, WPARAM) {
-    TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
-    if (!hold.owns_lock()) return;
+void XToolTip::OnMouseMove(int32_t x, int32_t y, WPARAM keys) {
+    if (!TryLockOrRepost(WM_MOUSEMOVE, keys, x, y)) return;
+    Hold hold(tool_tip_manager::ListLock(), std::adopt_lock);
+    TrackButtons(x, y);
+}
+
+void XToolTip::OnMouseDown(int32_t x, int32_t y, UINT message, WPARAM keys) {
+    if (!TryLockOrRepost(message, keys, x, y)) return;
+    Hold hold(tool_tip_manager::ListLock(), std::adopt_lock);
     for (Clickable& item : clickables_)
         if (Inside(item.bounds, {x, y})) item.pressMark = true;
     TrackButtons(x, y);
 }
 
-void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT, WPARAM) {
+void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT message, WPARAM keys) {
     struct Call {
         void (*callback)(uint64_t);
         uint64_t userValue;
@@ -316,8 +333,8 @@ void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT, WPARAM) {
     std::vector<Call> calls;
     bool takeDown = false;
     {
-        TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
-        if (!hold.owns_lock()) return;
+        if (!TryLockOrRepost(message, keys, x, y)) return;
+        Hold hold(tool_tip_manager::ListLock(), std::adopt_lock);
         for (const Clickable& item : clickables_) {
             const bool clicked = item.spec.kind == ToolTipClickable::Kind::Text
                                      ? Inside(item.bounds, {x, y})
@@ -337,18 +354,15 @@ void XToolTip::OnMouseUp(int32_t x, int32_t y, UINT, WPARAM) {
 void XToolTip::OnPaint() {
     PAINTSTRUCT paint{};
     HDC context = BeginPaint(Window(), &paint);
-    bool painted = false;
-    if (context != nullptr) {
-        TryHold hold(tool_tip_manager::ListLock(), std::try_to_lock);
-        if (hold.owns_lock()) {
-            body_.Paint(context, 0, 0);
-            PaintClickables(context);
-            painted = true;
-        }
+    // Never waited for on this thread; the next tick asks for the paint again.
+    if (context != nullptr && tool_tip_manager::ListLock().try_lock()) {
+        Hold hold(tool_tip_manager::ListLock(), std::adopt_lock);
+        body_.Paint(context, 0, 0);
+        PaintClickables(context);
+    } else if (context != nullptr) {
+        repaintRequest_ = true;
     }
     EndPaint(Window(), &paint);
-    // Painted at the next dispatch instead.
-    if (!painted) InvalidateRect(Window(), nullptr, FALSE);
 }
 
 void XToolTip::PaintClickables(HDC context) const {

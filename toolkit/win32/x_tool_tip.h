@@ -78,6 +78,12 @@ class XToolTip : public XWindow {
 
     // The tooltip's window while it is shown, null otherwise; readable from any thread.
     HWND ShownWindow() const { return shownWindow_.load(); }
+    // The ticks of the poll that last showed and last took the window down, stamped where it
+    // happened rather than where someone noticed.
+    uint32_t ShownAt() const { return shownAt_.load(); }
+    uint32_t TakenDownAt() const { return takenDownAt_.load(); }
+    // Set once shown, until the manager has seen the mouse out of the hot area.
+    bool ShownFlag() const;
     // Whether the manager thread is running (or has not yet seen that it is to stop).
     static bool ManagerRunning();
 
@@ -105,8 +111,8 @@ class XToolTip : public XWindow {
     void TakeDown();
     void TrackButtons(int32_t x, int32_t y);
     void PaintClickables(HDC context) const;
-    void WaitHidden();
-    void LeaveList();
+    bool TryLockOrRepost(UINT message, WPARAM keys, int32_t x, int32_t y);
+    uint64_t LeaveList();
     void Forget();
 
     uint32_t style_ = 0;
@@ -119,6 +125,9 @@ class XToolTip : public XWindow {
     POINT forced_{};
     bool noFade_ = false;
     std::atomic<bool> hideRequest_{false};
+    std::atomic<bool> repaintRequest_{false};
     ToolTipSchedule schedule_;
     std::atomic<HWND> shownWindow_{nullptr};
+    std::atomic<uint32_t> shownAt_{0};
+    std::atomic<uint32_t> takenDownAt_{0};
 };

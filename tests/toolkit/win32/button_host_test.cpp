@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -290,6 +293,76 @@ TEST_F(ButtonHostTest, TheFocusLookNeedsATab) {
     SetFocus(button.Window());
     SendMessageW(button.Window(), WM_KEYUP, VK_TAB, 0);
     EXPECT_FALSE(outlined()) << "a button without the focus look";
+}
+
+TEST_F(ButtonHostTest, AButtonMadeAgainStartsWithoutItsOldPressOrFocusLook) {
+    SetFocus(button.Window());
+    SendMessageW(button.Window(), WM_KEYUP, VK_TAB, 0);
+    window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
+    ASSERT_TRUE(button.FocusVisible());
+    ASSERT_EQ(button.State(), Pressed);
+    ASSERT_TRUE(button.Create(window.host, ProbeSpec(10, 10)));
+    EXPECT_FALSE(button.FocusVisible());
+    EXPECT_EQ(button.State(), Normal);
+    button.calls.clear();
+    window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+    window.Mouse(WM_RBUTTONUP, kOnX, kOnY);
+    EXPECT_TRUE(button.calls.empty()) << button.calls.front();
+}
+
+// A button whose click or release handler destroys it, in storage the test can read afterwards:
+// filled with a mark once the button is gone, so that a write to the dead button shows.
+class SelfDestroyingButton : public ProbeButton {
+  public:
+    static constexpr unsigned char kMark = 0xDD;
+    void OnClick(int32_t mouseButton) override { Gone("click", mouseButton); }
+    void OnRelease(int32_t mouseButton) override { Gone("release", mouseButton); }
+    static inline std::vector<std::string> lastCalls;
+
+  private:
+    void Gone(const char* what, int32_t mouseButton) {
+        lastCalls = {std::string(what) + " " + std::to_string(mouseButton)};
+        void* storage = this;
+        std::destroy_at(this);
+        std::memset(storage, kMark, sizeof(SelfDestroyingButton));
+    }
+};
+
+TEST_F(ButtonHostTest, AHandlerMayDestroyItsOwnButton) {
+    struct Case {
+        const char* name;
+        bool byKey;
+    } const cases[] = {{"space released", true}, {"mouse released", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(SelfDestroyingButton) unsigned char storage[sizeof(SelfDestroyingButton)];
+        auto* doomed = new (storage) SelfDestroyingButton;
+        // The doomed one first in the host, so that the one after it shows whether it was skipped.
+        window.host.Clear();
+        ASSERT_TRUE(doomed->Create(window.host, ProbeSpec(10, 10)));
+        ASSERT_TRUE(button.Create(window.host, ProbeSpec(60, 10)));
+        const HWND doomedWindow = doomed->Window();
+        SelfDestroyingButton::lastCalls.clear();
+        button.calls.clear();
+        if (c.byKey) {
+            SetFocus(doomedWindow);
+            SendMessageW(doomedWindow, WM_KEYDOWN, VK_SPACE, 0);
+            SendMessageW(doomedWindow, WM_KEYUP, VK_SPACE, 0);
+        } else {
+            // Both held by presses without a release between, then one release for both.
+            window.Mouse(WM_LBUTTONDOWN, 70, 20);
+            window.Mouse(WM_LBUTTONDOWN, kOnX, kOnY);
+            window.Mouse(WM_LBUTTONUP, kOnX, kOnY);
+            EXPECT_EQ(button.calls, (std::vector<std::string>{"press 0", "release 0"}))
+                << "the button after the destroyed one was skipped";
+        }
+        EXPECT_EQ(SelfDestroyingButton::lastCalls, std::vector<std::string>{"click 0"});
+        EXPECT_FALSE(IsWindow(doomedWindow));
+        bool untouched = true;
+        for (unsigned char byte : storage) untouched &= byte == SelfDestroyingButton::kMark;
+        EXPECT_TRUE(untouched) << "written to after its handler destroyed it";
+        window.Mouse(WM_MOUSEMOVE, kOffX, kOffY);
+    }
 }
 
 TEST_F(ButtonHostTest, TheTimerTicksHeldButtonsAndRefreshesTheHover) {

@@ -317,8 +317,7 @@ TEST(MemoryBitmap, CyclesGiveBackEveryObject) {
     // The imaging component's first use loads what it keeps for the process.
     warm.LoadFromMemoryThroughWic(png.data(), png.size());
     warm.Release();
-    const GuiResources before = CountGuiResources();
-    for (int i = 0; i < 50; ++i) {
+    const auto cycle = [&] {
         MemoryBitmap bitmap, copy, loaded, failed;
         bitmap.Create(nullptr, 20, 10);
         copy.CopyFrom(bitmap);
@@ -331,6 +330,10 @@ TEST(MemoryBitmap, CyclesGiveBackEveryObject) {
         refused.LoadFromMemoryThroughWic(bytes, sizeof bytes);
         MemoryBitmap moved = std::move(bitmap);
         moved = std::move(copy);
-    }
+    };
+    // Under Wine the first full round still loads a few objects that stay for the process.
+    cycle();
+    const GuiResources before = CountGuiResources();
+    for (int i = 0; i < 50; ++i) cycle();
     EXPECT_EQ(CountGuiResources(), before);
 }

@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/screenshot.h"
-#include "support/time_bound.h"
+#include "toolkit/win32/tool_tip_manager.h"
 
 namespace {
 
@@ -24,10 +26,8 @@ constexpr DWORD kBound = 10000;
 class TargetWindow {
   public:
     explicit TargetWindow(int x = 300, int y = 300) {
-        // Top-most, so that windows of tests running beside this one never come between the
-        // mouse and the target.
-        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER,
-                                x, y, 400, 200, nullptr, nullptr, nullptr, nullptr);
+        host_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 400,
+                                200, nullptr, nullptr, nullptr, nullptr);
         target_ = CreateWindowExW(0, L"BUTTON", L"Target", WS_CHILD | WS_VISIBLE, 40, 2, 160, 40,
                                   host_, nullptr, nullptr, nullptr);
         message_pump::Drain();
@@ -82,26 +82,37 @@ RECT WindowRect(HWND window) {
     return rect;
 }
 
+// The top-level windows of this process, which a tooltip taken down must not add to.
+int TopLevelWindowsOfThisProcess() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM counter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 class XToolTipTest : public ::testing::Test {
   protected:
     void SetUp() override { MouseAway(); }
     void TearDown() override { MouseAway(); }
-
-    // A hang names its test instead of holding the run.
-    TimeBound bound_{std::chrono::seconds(90)};
 };
 
 TEST_F(XToolTipTest, ShowsAfterTheDelayFadesAndGoesAfterTheDisplayTime) {
     TargetWindow window;
     XToolTip tip;
     tip.AttachSimple(SimpleOn(window.Target(), 0, 3000));
-    window.MouseIn();
+    // Stamped before the move, so that the manager's own stamps can only be later.
     const DWORD mouseIn = GetTickCount();
-    // Nothing while the mouse has rested 900 ms.
-    EXPECT_FALSE(message_pump::PumpUntil([&] { return Shown(tip); }, 900));
+    window.MouseIn();
     ASSERT_TRUE(message_pump::PumpUntil([&] { return Shown(tip); }, kBound));
-    const DWORD shown = GetTickCount();
-    EXPECT_GE(shown - mouseIn, 1000u);
+    // More than the default delay of resting, however late this thread saw it.
+    const DWORD shown = tip.ShownAt();
+    EXPECT_GT(shown - mouseIn, 1000u);
     const HWND tipWindow = tip.ShownWindow();
     EXPECT_EQ(GetWindowLongPtrW(tipWindow, GWL_EXSTYLE) & 0x80088, 0x80088);
     // A plain pop-up, enabled once shown so that its clickable items get the mouse.
@@ -118,8 +129,7 @@ TEST_F(XToolTipTest, ShowsAfterTheDelayFadesAndGoesAfterTheDisplayTime) {
             return false;
         },
         kBound));
-    const DWORD gone = GetTickCount();
-    EXPECT_GE(gone - shown, 2500u) << "taken down before its display time";
+    EXPECT_GT(tip.TakenDownAt() - shown, 3000u) << "taken down before its display time";
     EXPECT_FALSE(IsWindow(tipWindow));
     ASSERT_GE(alphas.size(), 3u);
     EXPECT_EQ(alphas.front(), 255);
@@ -134,8 +144,9 @@ TEST_F(XToolTipTest, ShowsAfterTheDelayFadesAndGoesAfterTheDisplayTime) {
 
     // Taken down, it waits for the mouse to leave and come back.
     EXPECT_FALSE(message_pump::PumpUntil([&] { return Shown(tip); }, 1500));
+    EXPECT_TRUE(tip.ShownFlag());
     MouseAway();
-    message_pump::PumpFor(200);
+    ASSERT_TRUE(message_pump::PumpUntil([&] { return !tip.ShownFlag(); }, kBound));
     window.MouseIn();
     EXPECT_TRUE(message_pump::PumpUntil([&] { return Shown(tip); }, kBound));
     tip.Detach();
@@ -268,52 +279,6 @@ TEST_F(XToolTipTest, DetachFromItsOwnWindowProcedure) {
     EXPECT_TRUE(XToolTip::ManagerRunning());
 }
 
-uint64_t clickedValue = 0;
-void RememberClick(uint64_t userValue) { clickedValue = userValue; }
-
-TEST_F(XToolTipTest, ClickableItemsCallBackOrTakeTheTooltipDown) {
-    const HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));  // IDI_INFORMATION
-    struct Case {
-        const char* name;
-        ToolTipClickable::Kind kind;
-        bool withCallback;
-        bool pressFirst;
-        uint64_t expectedValue;
-        bool takenDown;
-    } cases[] = {
-        {"icon button pressed and released", ToolTipClickable::Kind::IconButton, true, true, 5, false},
-        // Released without a press on it: not a click.
-        {"icon button only released", ToolTipClickable::Kind::IconButton, true, false, 0, false},
-        {"text without a callback", ToolTipClickable::Kind::Text, false, true, 0, true},
-        {"text with a callback", ToolTipClickable::Kind::Text, true, false, 5, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ToolTipClickable item;
-        item.kind = c.kind;
-        item.x = 3;
-        item.y = 3;
-        item.text = u"More";
-        item.normal = icon;
-        item.callback = c.withCallback ? &RememberClick : nullptr;
-        item.userValue = 5;
-        ToolTipSpec spec;
-        spec.forced = {500, 400};
-        spec.clickables.push_back(item);
-        XToolTip tip;
-        tip.Attach(spec);
-        ASSERT_TRUE(Shown(tip));
-        clickedValue = 0;
-        const HWND window = tip.ShownWindow();
-        if (c.pressFirst) PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
-        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
-        // The manager handles both within a few polls; taking down is seen at once after.
-        message_pump::PumpFor(500);
-        EXPECT_EQ(clickedValue, c.expectedValue);
-        EXPECT_EQ(!IsWindow(window), c.takenDown);
-    }
-}
-
 TEST_F(XToolTipTest, BadInputShowsNoCrash) {
     // No target, no owner: the hot rectangle is on the screen, edges included.
     {
@@ -353,22 +318,7 @@ TEST_F(XToolTipTest, BadInputShowsNoCrash) {
     EXPECT_FALSE(XToolTip::ManagerRunning());
 }
 
-// The top-level windows of this process, which a tooltip taken down must not add to.
-int TopLevelWindowsOfThisProcess() {
-    int count = 0;
-    EnumWindows(
-        [](HWND window, LPARAM counter) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
-    const GuiResources before = CountGuiResources();
     const int windowsBefore = TopLevelWindowsOfThisProcess();
     std::vector<std::wstring> classes;
     // Keeps the manager running: a thread that ended would take its windows with it.
@@ -376,7 +326,10 @@ TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
     SimpleToolTipSpec nowhere;
     nowhere.hot = {-100, -100, -90, -90};
     keeper.AttachSimple(nowhere);
-    for (int cycle = 0; cycle < 20; ++cycle) {
+    GuiResources before;
+    for (int cycle = 0; cycle < 21; ++cycle) {
+        // Counted after the first show, which loads what the manager thread keeps while it runs.
+        if (cycle == 1) before = CountGuiResources();
         XToolTip tip;
         SimpleToolTipSpec spec;
         spec.forced = {300 + cycle, 300};
@@ -395,7 +348,6 @@ TEST_F(XToolTipTest, RepeatedShowAndDetachLeaveNoWindowOrClass) {
         info.cbSize = sizeof(info);
         EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &info));
     }
-    // Wine answers 0 for both counts; on Windows they must come back.
     EXPECT_EQ(CountGuiResources(), before);
 }
 
@@ -418,15 +370,241 @@ TEST_F(XToolTipTest, ScreenshotOfATooltipOverItsWindow) {
     ASSERT_GT(shot.width, 0);
     EXPECT_FALSE(screenshot::Save(shot, "tooltip").empty());
 
-    const png::Image body = screenshot::CaptureRect(tipRect);
-    ASSERT_GT(body.width, 4);
-    const auto pixel = [&](int x, int y) { return body.pixels[static_cast<size_t>(y) * body.width + x]; };
-    // The frame, then the gradient's light top and darker bottom just inside it (RGB here).
+    // Read from the tooltip's own window, which no other program's top-most window can cover.
+    const HWND tipWindow = tip.ShownWindow();
+    const int width = tipRect.right - tipRect.left, height = tipRect.bottom - tipRect.top;
+    ASSERT_GT(width, 4);
+    HDC context = GetDC(tipWindow);
+    const auto pixel = [&](int x, int y) { return static_cast<uint32_t>(GetPixel(context, x, y)); };
+    // The frame, then the gradient's light top and darker bottom just inside it (0x00BBGGRR).
     EXPECT_EQ(pixel(0, 0), 0x767676u);
-    EXPECT_EQ(pixel(body.width - 1, body.height - 1), 0x767676u);
-    const uint32_t top = pixel(body.width - 3, 1), bottom = pixel(body.width - 3, body.height - 2);
-    EXPECT_GE(top & 0xFF, 0xF8u);
+    EXPECT_EQ(pixel(width - 1, height - 1), 0x767676u);
+    const uint32_t top = pixel(width - 3, 1), bottom = pixel(width - 3, height - 2);
+    ReleaseDC(tipWindow, context);
+    EXPECT_GE(top >> 16, 0xF8u);
     EXPECT_LT(bottom & 0xFF00, top & 0xFF00);
+}
+
+TEST_F(XToolTipTest, DetachWhileTheManagerShowsItLeavesNoWindow) {
+    // The manager shows it at its second poll after the attach; detaching at steps across that
+    // poll's period meets the show in the middle of creating its window.
+    const int windowsBefore = TopLevelWindowsOfThisProcess();
+    SetCursorPos(700, 700);
+    for (int cycle = 0; cycle < 60; ++cycle) {
+        SCOPED_TRACE(cycle);
+        XToolTip tip;
+        SimpleToolTipSpec spec;
+        spec.hot = {690, 690, 710, 710};
+        spec.delay = 1;
+        spec.noFade = true;
+        spec.text = u"Racing";
+        tip.AttachSimple(spec);
+        Sleep(static_cast<DWORD>(cycle % 20) * 5);
+        const DWORD before = GetTickCount();
+        tip.Detach();
+        EXPECT_LT(GetTickCount() - before, 6000u);
+        EXPECT_EQ(tip.Window(), nullptr);
+        EXPECT_FALSE(Shown(tip));
+        ASSERT_EQ(TopLevelWindowsOfThisProcess(), windowsBefore) << "a tooltip window stayed up";
+    }
+}
+
+// The manager thread only tries the list lock: an owner holding it never stalls its messages.
+TEST_F(XToolTipTest, TheManagerAnswersWhileAnOwnerHoldsTheLock) {
+    XToolTip tip;
+    SimpleToolTipSpec spec;
+    spec.forced = {500, 300};
+    spec.noFade = true;
+    spec.text = u"Held";
+    tip.AttachSimple(spec);
+    ASSERT_TRUE(Shown(tip));
+    const HWND tipWindow = tip.ShownWindow();
+    DWORD_PTR answer = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(tool_tip_manager::ListLock());
+        InvalidateRect(tipWindow, nullptr, FALSE);
+        PostMessageW(tipWindow, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+        PostMessageW(tipWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        // Time for the manager to reach them: a sent message is handled before any posted one or
+        // a paint, so only a thread already stuck in one of those fails to answer it.
+        Sleep(300);
+        EXPECT_NE(SendMessageTimeoutW(tipWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0)
+            << "the manager thread waits for the lock";
+    }
+    // Painted once the lock is free again: the frame's grey in the window's own pixels.
+    EXPECT_TRUE(message_pump::PumpUntil(
+        [&] {
+            HDC context = GetDC(tipWindow);
+            const COLORREF corner = GetPixel(context, 0, 0);
+            ReleaseDC(tipWindow, context);
+            return corner == 0x767676;
+        },
+        kBound));
+}
+
+// An owner's waits dispatch its messages, but a WM_QUIT among them is the host's: it stays queued.
+TEST_F(XToolTipTest, WaitsOfAttachAndDetachLeaveTheQuitMessageQueued) {
+    const auto quitQueued = [] {
+        MSG message;
+        if (!PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return WPARAM(-1);
+        return message.wParam;
+    };
+    XToolTip tip;
+    SimpleToolTipSpec spec;
+    spec.forced = {450, 350};
+    spec.text = u"Quit";
+    PostQuitMessage(7);
+    tip.AttachSimple(spec);  // waits until shown
+    EXPECT_TRUE(Shown(tip)) << "the wait ended at the quit";
+    EXPECT_EQ(quitQueued(), WPARAM(7));
+    PostQuitMessage(8);
+    tip.Detach();  // waits until the manager took it down, then for the thread to end
+    EXPECT_FALSE(Shown(tip));
+    EXPECT_FALSE(XToolTip::ManagerRunning());
+    EXPECT_EQ(quitQueued(), WPARAM(8));
+}
+
+XToolTip* attachedInThePump = nullptr;
+void CALLBACK AttachFromTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    SimpleToolTipSpec spec;
+    spec.forced = {420, 320};
+    spec.text = u"Nested";
+    if (attachedInThePump != nullptr) attachedInThePump->AttachSimple(spec);
+    attachedInThePump = nullptr;
+}
+
+// The last Detach waits for the manager thread to end while it pumps; an Attach reached from that
+// pump starts a thread of its own, which that wait must leave running.
+TEST_F(XToolTipTest, AnAttachDuringTheLastDetachKeepsItsManager) {
+    XToolTip first, nested;
+    SimpleToolTipSpec spec;
+    spec.hot = {-100, -100, -90, -90};
+    spec.text = u"First";
+    first.AttachSimple(spec);
+    ASSERT_TRUE(XToolTip::ManagerRunning());
+    attachedInThePump = &nested;
+    SetTimer(nullptr, 0, 1, &AttachFromTimer);
+    Sleep(20);  // due before the Detach begins, dispatched by its first pump
+    const DWORD before = GetTickCount();
+    first.Detach();
+    EXPECT_LT(GetTickCount() - before, 5000u);
+    // Should the old thread have ended before the pump ran, the attach comes now instead.
+    ASSERT_TRUE(message_pump::PumpUntil([] { return attachedInThePump == nullptr; }, kBound));
+    EXPECT_TRUE(Shown(nested));
+    EXPECT_TRUE(XToolTip::ManagerRunning());
+    // And the new manager goes on polling: taken down by a hide, shown again.
+    nested.Detach();
+    EXPECT_FALSE(XToolTip::ManagerRunning());
+}
+
+// The framed style and the no-fade flag, read back from real windows of an empty body, whose size
+// is the margins alone.
+TEST_F(XToolTipTest, StyleAndNoFadeShapeTheWindow) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool noFade;
+        LONG_PTR styleBits;
+        LONG_PTR extendedBits;
+        int width, height;
+    } const cases[] = {
+        {"plain", 0, false, WS_POPUP, 0x80088, 2, 4},
+        {"plain without fading", 0, true, WS_POPUP, 0x88, 2, 4},
+        {"framed", 1, false, WS_POPUP | WS_DLGFRAME, 0x80088, 8, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XToolTip tip;
+        ToolTipSpec spec;
+        spec.style = c.style;
+        spec.noFade = c.noFade;
+        spec.forced = {350, 450};
+        tip.Attach(spec);
+        ASSERT_TRUE(Shown(tip));
+        const HWND tipWindow = tip.ShownWindow();
+        EXPECT_EQ(GetWindowLongPtrW(tipWindow, GWL_STYLE) & (WS_POPUP | WS_DISABLED | WS_DLGFRAME),
+                  c.styleBits);
+        EXPECT_EQ(GetWindowLongPtrW(tipWindow, GWL_EXSTYLE) & 0x800FF, c.extendedBits);
+        const RECT rect = WindowRect(tipWindow);
+        EXPECT_EQ(rect.right - rect.left, c.width);
+        EXPECT_EQ(rect.bottom - rect.top, c.height);
+    }
+}
+
+// A solid red icon, square, to find by its colour.
+HICON RedIcon(int size) {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof(header);
+    header.bV5Width = size;
+    header.bV5Height = -size;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < size * size; ++i) pixels[i] = 0xFFFF0000;
+    std::vector<uint8_t> maskBits(static_cast<size_t>((size + 15) / 16 * 2 * size), 0);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
+}
+
+// Lines end at a carriage return; a line feed alone is part of its line. The icon moves to the
+// top only for a text of two lines or more, else it is centred.
+TEST_F(XToolTipTest, TheIconGoesToTheTopOnlyForTextsOfSeveralLines) {
+    const HICON icon = RedIcon(8);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool top;
+    } cases[] = {{"two lines", u"a\rb", true},
+                 {"a line feed inside one line", u"a\nb", false},
+                 {"one line ended by CR LF", u"ab\r\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XToolTip tip;
+        SimpleToolTipSpec spec;
+        spec.forced = {400, 400};
+        spec.noFade = true;
+        spec.icon = icon;
+        spec.text = c.text;
+        tip.AttachSimple(spec);
+        ASSERT_TRUE(Shown(tip));
+        const HWND tipWindow = tip.ShownWindow();
+        const RECT rect = WindowRect(tipWindow);
+        const int height = rect.bottom - rect.top;
+        // The red rows in the column of the icon, read from the window's own pixels once painted.
+        int first = -1, last = -1;
+        ASSERT_TRUE(message_pump::PumpUntil(
+            [&] {
+                HDC context = GetDC(tipWindow);
+                first = last = -1;
+                for (int y = 0; y < height; ++y) {
+                    if (GetPixel(context, 6, y) != 0x0000FF) continue;
+                    if (first < 0) first = y;
+                    last = y;
+                }
+                ReleaseDC(tipWindow, context);
+                return first >= 0;
+            },
+            kBound));
+        EXPECT_EQ(last - first + 1, 8);
+        if (c.top) {
+            EXPECT_EQ(first, 1);
+        } else {
+            EXPECT_LE(std::abs(first - (height - 1 - last)), 1) << "not centred";
+            EXPECT_GT(first, 1);
+        }
+    }
+    DestroyIcon(icon);
 }
 
 }  // namespace

@@ -174,16 +174,19 @@ TEST(XWindowCreate, AWindowTakenDownByItsOwnerIsForgotten) {
 }
 
 TEST(XWindowCreate, RepeatedCreateAndDestroyLeaveNothingBehind) {
-    const GuiResources before = CountGuiResources();
     std::vector<std::wstring> names;
-    for (int cycle = 0; cycle < 100; ++cycle) {
+    const auto cycle = [&] {
         ProbeWindow probe;
         CreateProbe(probe, WS_POPUP | WS_VISIBLE, nullptr, kCorner);
         ASSERT_TRUE(probe.AddTimer(5, 0, 100000));
         names.push_back(probe.ClassName());
-    }
+    };
+    // The first shown window of a thread loads what stays for it (under Wine a surface and the
+    // thread's input-method window among them).
+    cycle();
+    const GuiResources before = CountGuiResources();
+    for (int i = 0; i < 100; ++i) cycle();
     for (const std::wstring& name : names) EXPECT_FALSE(ClassExists(name));
-    // Wine answers 0 for both counts, so there the classes above are the check.
     EXPECT_EQ(CountGuiResources(), before);
 }
 
