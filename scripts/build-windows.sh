@@ -80,6 +80,10 @@ fi
         # A Wine process that hangs fails its test instead of the whole run. About one run in
         # three, one test program under Wine exits at once with no output (Wine's start, not the
         # test): a failed test runs once more, and only a second failure fails the suite.
-        ctest --test-dir "$out" --output-on-failure -j"$jobs" --timeout 150 --repeat until-pass:2
+        status=0
+        ctest --test-dir "$out" --output-on-failure -j"$jobs" --timeout 150 --repeat until-pass:2 ||
+            status=$?
+        windows_stop_server
+        exit "$status"
     fi
 ) 9>"$out/.build.lock"

@@ -1,7 +1,8 @@
 # Sourced by the Windows build scripts: a virtual display and a Wine prefix of the build's own, so
 # that nothing depends on the user's ~/.wine or on a desktop session.
 #   windows_env_up PREFIX   start Xvfb unless DISPLAY is set, create PREFIX once, export WINE*
-#   windows_start_server    keep the prefix's Wine server running until windows_env_down
+#   windows_start_server    keep the prefix's Wine server running until windows_stop_server (or
+#                           windows_env_down in the same shell)
 #   windows_env_down        end the Wine server started here (or wait for this prefix's processes),
 #                           then end the Xvfb started here
 
@@ -97,14 +98,19 @@ windows_env_up() {
     export WINEPREFIX="$1"
 }
 
+# The server stays until told: it would outlive the display, and a server without its display
+# keeps the prefix's later programs from opening windows. Call it in the shell that started it.
+windows_stop_server() {
+    [ -n "$windows_server_started" ] || return 0
+    wineserver -k 2>/dev/null || true
+    unset MP3_WINE_SERVER_PREFIX
+    windows_server_started=
+}
+
 windows_env_down() {
     if [ -n "$windows_server_started" ]; then
-        # The server stays until told: it would outlive the display ended below, and a server
-        # without its display keeps the prefix's later programs from opening windows.
-        wineserver -k 2>/dev/null || true
-        unset MP3_WINE_SERVER_PREFIX
-        windows_server_started=
-    elif [ -n "${WINEPREFIX:-}" ]; then
+        windows_stop_server
+    elif [ -n "${WINEPREFIX:-}" ] && [ "${MP3_WINE_SERVER_PREFIX:-}" != "$WINEPREFIX" ]; then
         wineserver -w 2>/dev/null || true
     fi
     if [ -n "$windows_display_pid" ]; then
