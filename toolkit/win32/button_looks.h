@@ -1,12 +1,12 @@
 #pragma once
-// The six pictures of a toolkit button, built once from its spec: a face per look, the icon
+// The six pictures of a toolkit button, built once from its description: a face per look, the icon
 // reduced and centred on each, and the focus outline that is painted over them.
 #include <windows.h>
 
 #include <array>
 
 #include "toolkit/button_look.h"
-#include "toolkit/win32/button_spec.h"
+#include "toolkit/win32/button_description.h"
 #include "toolkit/win32/draw_list.h"
 
 using ButtonLooks = std::array<DrawList, kButtonLookCount>;

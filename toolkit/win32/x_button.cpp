@@ -14,7 +14,7 @@ bool IsActivationKey(WPARAM key) {
     return key == VK_SPACE || key == VK_RETURN;
 }
 
-// The spec's background bitmap, read at the button's place in it.
+// The background bitmap the button was described with, read at the button's place in it.
 void CopyBackground(HBITMAP source, int32_t x, int32_t y, const MemoryBitmap& target) {
     HDC sourceContext = CreateCompatibleDC(target.Context());
     if (sourceContext == nullptr) return;

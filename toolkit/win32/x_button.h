@@ -11,7 +11,7 @@
 
 #include "toolkit/button_look.h"
 #include "toolkit/win32/button_looks.h"
-#include "toolkit/win32/button_spec.h"
+#include "toolkit/win32/button_description.h"
 #include "toolkit/win32/memory_bitmap.h"
 #include "toolkit/win32/x_tool_tip.h"
 #include "toolkit/win32/x_subclass_ctrl.h"

@@ -72,8 +72,8 @@ class XToolTip : public XWindow {
     void Attach(const ToolTipSpec& spec);
     // A text (and icon) on the standard light gradient with a grey frame.
     void AttachSimple(const SimpleToolTipSpec& spec);
-    // Takes the window down, leaves the list and forgets the spec; the last one out stops the
-    // manager thread.
+    // Takes the window down, leaves the list and forgets what it was attached with; the last one
+    // out stops the manager thread.
     void Detach();
 
     // The tooltip's window while it is shown, null otherwise; readable from any thread.

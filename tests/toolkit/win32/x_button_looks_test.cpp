@@ -12,7 +12,7 @@
 #include "button_fixture.h"
 #include "support/screenshot.h"
 #include "toolkit/win32/brush_holder.h"
-#include "toolkit/win32/button_spec.h"
+#include "toolkit/win32/button_description.h"
 #include "toolkit/win32/screen_dpi.h"
 
 using namespace button_fixture;

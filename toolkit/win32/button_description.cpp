@@ -1,4 +1,4 @@
-#include "toolkit/win32/button_spec.h"
+#include "toolkit/win32/button_description.h"
 
 #include "resources/resource_ids.h"
 #include "toolkit/win32/screen_dpi.h"
