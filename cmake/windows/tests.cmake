@@ -155,52 +155,56 @@ foreach(pair ${mp3_windows_test_folders})
   endforeach()
 endforeach()
 
+# The Windows-only tests of a folder (tests/<folder>/*_test.cpp), named after the folder with an
+# underscore, with the programs they need built first (DEPENDS) and libraries of their own (LINK).
+function(mp3_windows_only_tests folder library)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LINK" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/${folder}/*_test.cpp)
+  foreach(source ${sources})
+    mp3_windows_test(${name} ${library} ${source})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(NOT TARGET test_${name}_${stem})
+      continue()
+    endif()
+    if(ARG_LINK)
+      target_link_libraries(test_${name}_${stem} PRIVATE ${ARG_LINK})
+    endif()
+    if(ARG_DEPENDS)
+      add_dependencies(test_${name}_${stem} ${ARG_DEPENDS})
+    endif()
+  endforeach()
+endfunction()
+
 # The Win32 backend's own tests, with the child they start beside them.
 if(TARGET mp3_platform AND MP3_WINDOWS_HAS_PLATFORM)
   add_executable(child_probe ${MP3_SOURCE_DIR}/tests/platform/win32/child_probe.cpp)
   set_target_properties(child_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  file(GLOB win32_platform_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/platform/win32/*_test.cpp)
-  foreach(source ${win32_platform_tests})
-    mp3_windows_test(platform_win32 mp3_platform ${source})
-    get_filename_component(stem ${source} NAME_WE)
-    string(REGEX REPLACE "_test$" "" stem ${stem})
-    add_dependencies(test_platform_win32_${stem} child_probe)
-  endforeach()
+  mp3_windows_only_tests(platform/win32 mp3_platform DEPENDS child_probe)
 endif()
 
-# The forms' core against the real registry of the Wine prefix.
+# The forms against the real registry of the Wine prefix; the panel's tests open it through the
+# DLL's exports, as a host does.
 if(TARGET mp3_forms)
-  file(GLOB win32_forms_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/forms/win32/*_test.cpp)
-  foreach(source ${win32_forms_tests})
-    mp3_windows_test(forms_win32 mp3_forms ${source})
-    # The panel's tests open it through the DLL's exports, as a host does.
-    get_filename_component(stem ${source} NAME_WE)
-    string(REGEX REPLACE "_test$" "" stem ${stem})
-    if(TARGET mp3lame_plugin)
-      add_dependencies(test_forms_win32_${stem} mp3lame_plugin)
-    endif()
-  endforeach()
+  set(forms_depends)
+  if(TARGET mp3lame_plugin)
+    set(forms_depends DEPENDS mp3lame_plugin)
+  endif()
+  mp3_windows_only_tests(forms/win32 mp3_forms ${forms_depends})
 endif()
 
 # Conversions through the DLL with the real lame.exe and with a stand-in that misbehaves.
 if(TARGET mp3lame_plugin)
   add_executable(stand_in_lame ${MP3_SOURCE_DIR}/tests/e2e/win32/stand_in_lame.cpp)
   set_target_properties(stand_in_lame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/dll_conversion_test.cpp)
-  mp3_windows_test(e2e_win32 mp3_plugin ${MP3_SOURCE_DIR}/tests/e2e/win32/log_handles_test.cpp)
-  add_dependencies(test_e2e_win32_dll_conversion stand_in_lame mp3lame_plugin)
+  mp3_windows_only_tests(e2e/win32 mp3_plugin DEPENDS stand_in_lame mp3lame_plugin)
 endif()
 
 # The DLL's dialogs, icons and logo, on real windows under the test display.
 if(TARGET mp3lame_plugin)
-  file(GLOB resource_tests CONFIGURE_DEPENDS ${MP3_SOURCE_DIR}/tests/resources/win32/*_test.cpp)
-  foreach(source ${resource_tests})
-    mp3_windows_test(resources_win32 mp3_foundation ${source})
-    get_filename_component(stem ${source} NAME_WE)
-    string(REGEX REPLACE "_test$" "" stem ${stem})
-    target_link_libraries(test_resources_win32_${stem} PRIVATE comctl32 gdi32 user32)
-    add_dependencies(test_resources_win32_${stem} mp3lame_plugin)
-  endforeach()
+  mp3_windows_only_tests(resources/win32 mp3_foundation DEPENDS mp3lame_plugin
+    LINK comctl32 gdi32 user32)
 endif()
 
 # Every public header must compile on its own for Windows too.
