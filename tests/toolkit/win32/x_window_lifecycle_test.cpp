@@ -41,22 +41,26 @@ bool ClassExists(const std::wstring& name) {
 // Foreign classes holding the names the next Create will try, for every tick of the next while.
 class ForeignClasses {
   public:
-    ForeignClasses(int counter, size_t retriesTaken) : from_(GetTickCount()) {
-        const DWORD now = from_;
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        for (DWORD tick = now; tick < now + kTicks; ++tick) {
+    // The names are taken for ticks that begin after their own registration is expected to be
+    // done, and WaitForTheirTicks sleeps until then: however long registering takes on a busy
+    // machine, the Create that follows lands inside them.
+    ForeignClasses(int counter, size_t retriesTaken) {
+        windowClass_.cbSize = sizeof(windowClass_);
+        windowClass_.lpfnWndProc = DefWindowProcW;
+        windowClass_.hInstance = GetModuleHandleW(nullptr);
+        const DWORD started = GetTickCount();
+        const DWORD cost = RegistrationsCost(retriesTaken * kTicks);
+        from_ = started + 2 * cost + 50;
+        for (DWORD tick = from_; tick < from_ + kTicks; ++tick) {
             std::wstring name = L"XWnd" + std::to_wstring(counter) + L"-" + std::to_wstring(tick);
-            for (size_t retry = 0; retry < retriesTaken; ++retry, name += L'x') {
-                windowClass.lpszClassName = name.c_str();
-                if (RegisterClassExW(&windowClass) != 0) names_.push_back(name);
-            }
+            for (size_t retry = 0; retry < retriesTaken; ++retry, name += L'x') Take(name);
         }
     }
     ~ForeignClasses() {
         for (const std::wstring& name : names_) UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+    }
+    void WaitForTheirTicks() const {
+        while (static_cast<int32_t>(GetTickCount() - from_) < 0) Sleep(1);
     }
     // Whether a Create at tick ran inside the names taken; a slow machine may leave them behind.
     bool Covers(unsigned long tick) const { return tick - from_ < kTicks; }
@@ -65,7 +69,25 @@ class ForeignClasses {
     // The class atoms of a process are limited (16384 on Windows and in Wine).
     static constexpr DWORD kTicks = 400;
 
-    DWORD from_;
+    void Take(const std::wstring& name) {
+        windowClass_.lpszClassName = name.c_str();
+        if (RegisterClassExW(&windowClass_) != 0) names_.push_back(name);
+    }
+
+    // Milliseconds that this many registrations take here, from a sample of them.
+    DWORD RegistrationsCost(size_t count) {
+        constexpr int kSample = 200;
+        const DWORD started = GetTickCount();
+        for (int i = 0; i < kSample; ++i) {
+            const std::wstring name = L"XWndSample-" + std::to_wstring(i);
+            windowClass_.lpszClassName = name.c_str();
+            if (RegisterClassExW(&windowClass_) != 0) UnregisterClassW(name.c_str(), windowClass_.hInstance);
+        }
+        return static_cast<DWORD>((GetTickCount() - started + 1) * count / kSample);
+    }
+
+    WNDCLASSEXW windowClass_{};
+    DWORD from_ = 0;
     std::vector<std::wstring> names_;
 };
 
@@ -101,6 +123,7 @@ TEST(XWindowCreate, NamesTakenByForeignClassesAreRetriedWithAnX) {
         for (int attempt = 0;; ++attempt) {
             const int counter = NextCounter();
             ForeignClasses foreign(counter, c.taken);
+            foreign.WaitForTheirTicks();
             const DWORD before = GetTickCount();
             ProbeWindow probe;
             CreateProbe(probe);
