@@ -265,7 +265,7 @@ TEST_F(AdvancedDialog, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
     };
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(cycle(i));  // what the system makes for the first dialogs
     message_pump::PumpFor(300);
-    const GuiResources before = CountProcessGuiObjects();
+    const GuiResources before = CountGuiResources();
     for (int i = 1; i <= 100; ++i) ASSERT_TRUE(cycle(i));
     panel_fixture::ExpectNothingKept(before, panel_fixture::SettledGuiObjects(before), "100 dialogs");
 }

@@ -115,8 +115,8 @@ inline bool RunAdvanced(HWND panel, const std::function<void(HWND dialog)>& driv
 // manager) have given back what they held: counted again, pumping, until they come back to
 // expected or the bound passes.
 inline GuiResources SettledGuiObjects(const GuiResources& expected) {
-    GuiResources now = CountProcessGuiObjects();
-    message_pump::PumpUntil([&] { return (now = CountProcessGuiObjects()) == expected; }, 5000);
+    GuiResources now = CountGuiResources();
+    message_pump::PumpUntil([&] { return (now = CountGuiResources()) == expected; }, 5000);
     return now;
 }
 

@@ -314,7 +314,7 @@ TEST_F(SettingsPanel, OpeningAndClosingAHundredTimesLeavesNoObjectBehind) {
     };
     for (int i = 0; i < 3; ++i) cycle(i);  // what the system makes for the first panels
     message_pump::PumpFor(300);
-    const GuiResources before = CountProcessGuiObjects();
+    const GuiResources before = CountGuiResources();
     for (int i = 0; i < 100; ++i) cycle(i);
     panel_fixture::ExpectNothingKept(before, panel_fixture::SettledGuiObjects(before), "100 panels");
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixtures/fixture_ids.h"
-#include "support/gui_object_count.h"
+#include "support/gui_resources.h"
 #include "support/message_pump.h"
 #include "support/routing_parent.h"
 #include "toolkit/win32/button_host.h"

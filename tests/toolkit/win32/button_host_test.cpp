@@ -167,7 +167,7 @@ TEST_F(ButtonHostTest, AMenuTakesThePressAndItsRelease) {
         spec.menuId = c.resource;
         ASSERT_TRUE(button.Create(window.host, spec)) << c.name;
         window.menusShown = 0;
-        const GuiResources before = CountLiveGuiObjects();
+        const GuiResources before = CountGuiResources();
         const MenuCloser closer;
         MenuCloser::host = &window.host;
         MenuCloser::button = button.Window();
@@ -188,7 +188,7 @@ TEST_F(ButtonHostTest, AMenuTakesThePressAndItsRelease) {
         EXPECT_EQ(button.calls, Calls{}) << c.name;
         EXPECT_EQ(GetCapture(), nullptr) << c.name;
         message_pump::Drain();
-        EXPECT_EQ(CountLiveGuiObjects().user, before.user)
+        EXPECT_EQ(CountGuiResources().user, before.user)
             << c.name << ": a loaded menu is destroyed";
     }
     DestroyMenu(menu);

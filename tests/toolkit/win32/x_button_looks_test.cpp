@@ -324,7 +324,7 @@ TEST(XButtonLooks, HundredCreateAndClearCyclesLeakNoObjects) {
     // the platform made for that thread: counts are read once it has gone.
     auto settled = [] {
         message_pump::PumpUntil([] { return !XToolTip::ManagerRunning(); }, 10000);
-        return CountLiveGuiObjects();
+        return CountGuiResources();
     };
     // Away from the buttons, so that no hint shows: the first one shown loads the arrow cursor,
     // which stays.
