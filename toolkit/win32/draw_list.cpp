@@ -172,6 +172,11 @@ PaintSchedule DrawList::Schedule() const {
     return schedule;
 }
 
+ContentSize DrawList::Measure(HDC context) {
+    if (context != nullptr && dirty_) Layout(context);
+    return content_;
+}
+
 void DrawList::Paint(HDC context, int32_t originX, int32_t originY) {
     if (context == nullptr) return;
     if (dirty_) Layout(context);

@@ -44,6 +44,9 @@ class DrawList {
 
     // The natural size found by the last layout.
     ContentSize Content() const { return content_; }
+    // Lays the list out if it changed since, measuring its texts in context, and gives the
+    // content size: what an owner needs to size its window before the first paint.
+    ContentSize Measure(HDC context);
     ContentSize ExtraSize() const { return extra_; }
     ContentSize MinimumSize() const { return minimum_; }
     // Size changes take effect at the next layout: mark the list dirty after them.

@@ -232,24 +232,19 @@ void XToolTip::TakeDown() {
 RECT XToolTip::WindowRectangle(POINT mouse) {
     HDC screen = GetDC(nullptr);
     HDC context = CreateCompatibleDC(screen);
-    HBITMAP pixel = CreateCompatibleBitmap(screen, 1, 1);
-    HGDIOBJ previous = SelectObject(context, pixel);
     int32_t clickWidth = 0, clickHeight = 0;
     MeasureClickables(context, clickWidth, clickHeight);
     const ToolTipMargins extra = ToolTipExtraSize(style_);
     body_.SetExtraSize(extra.width, extra.height);
     body_.SetMinimumSize(extra.width + clickWidth, extra.height + clickHeight);
     body_.MarkDirty();
-    // The list lays itself out when it paints; one pixel off screen is all this needs.
-    body_.Paint(context, 0, 0);
-    SelectObject(context, previous);
-    DeleteObject(pixel);
+    const ContentSize size = body_.Measure(context);
     DeleteDC(context);
     ReleaseDC(nullptr, screen);
 
     ToolTipPlacement placement;
-    placement.width = body_.Content().width;
-    placement.height = body_.Content().height;
+    placement.width = size.width;
+    placement.height = size.height;
     placement.mouseX = mouse.x;
     placement.mouseY = mouse.y;
     RECT anchor{};
