@@ -1,10 +1,10 @@
 // The rate converter and its FFT against libsoxr, libsamplerate and FFTW, on the same data in
 // the same run, single-threaded, stereo float64. Ends with one line per comparison, read by
-// scripts, and the worst ratio against each peer:
-//   ratio 44100->48000 soxr_vhq_tb 0.93     (our time / the peer's, medians of the repetitions)
-//   ratio file3s:44100->48000 soxr_vhq 0.60 (a 3-second file, set-up and teardown included)
-//   ratio fft32768 fftw 1.40
-//   worst soxr_vhq_tb 0.97 96000->44100
+// scripts, and the worst ratio against each peer, with three decimals for the 0.05 target:
+//   ratio 44100->48000 soxr_vhq_tb 0.930     (our time / the peer's, medians of the repetitions)
+//   ratio file3s:44100->48000 soxr_vhq 0.600 (a 3-second file, set-up and teardown included)
+//   ratio fft32768 fftw 1.400
+//   worst soxr_vhq_tb 0.970 96000->44100
 // Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
 // the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
 // --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
@@ -295,7 +295,7 @@ void PrintRatio(const std::string& label, const std::string& ours, const std::st
     const auto a = gTimes.find(ours), b = gTimes.find(peer);
     if (a == gTimes.end() || b == gTimes.end()) return;
     const double ratio = Median(a->second) / Median(b->second);
-    std::printf("ratio %s %s %.2f\n", label.c_str(), peerName, ratio);
+    std::printf("ratio %s %s %.3f\n", label.c_str(), peerName, ratio);
     if (worst != nullptr && ratio > worst->ratio) *worst = Worst{ratio, label};
 }
 
@@ -318,7 +318,7 @@ void PrintRatios() {
     for (Engine peer : peers) {
         const Worst& w = worst[EngineName(peer)];
         if (!w.label.empty())
-            std::printf("worst %s %.2f %s\n", EngineName(peer), w.ratio, w.label.c_str());
+            std::printf("worst %s %.3f %s\n", EngineName(peer), w.ratio, w.label.c_str());
     }
 }
 
