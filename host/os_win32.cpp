@@ -359,7 +359,8 @@ bool DynamicLibrary::Open(const std::string& path, std::string* error) {
         if (c == L'/') c = L'\\';
     // The library's own folder is searched for what it imports, as for a plug-in the host loads.
     handle_ = LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (handle_ == nullptr) *error = LastErrorText();
+    // Named as dlerror names it, so the user sees which file could not be loaded.
+    if (handle_ == nullptr) *error = path + ": " + LastErrorText();
     return handle_ != nullptr;
 }
 

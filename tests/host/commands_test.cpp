@@ -65,14 +65,18 @@ TEST(EnchostPlugin, UnloadablePluginsAreOneLineAndExitOne) {
     struct Case {
         std::string plugin;
         const char* errorPart;
+        bool namesFile;  // a file the loader refused is named, as the system's loader names it
     };
-    std::vector<Case> cases = {{folder / "missing.so", "cannot load the plug-in"},
-                               {folder / "junk.so", "cannot load the plug-in"}};
-    if (!noExports.empty()) cases.push_back({noExports, "has no export ENC_Create"});
+    std::vector<Case> cases = {{folder / "missing.so", "cannot load the plug-in", true},
+                               {folder / "junk.so", "cannot load the plug-in", true}};
+    if (!noExports.empty()) cases.push_back({noExports, "has no export ENC_Create", false});
     for (const Case& c : cases) {
         const auto run = RunHost({"info", "--plugin", c.plugin}, false);
         EXPECT_EQ(run.status, 1) << c.plugin;
         EXPECT_TRUE(Contains(run.err, c.errorPart)) << run.err;
+        if (c.namesFile) {
+            EXPECT_TRUE(Contains(run.err, c.plugin)) << run.err;
+        }
         EXPECT_EQ(LineCount(run.err), 1u) << run.err;
     }
 }
