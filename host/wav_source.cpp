@@ -1,9 +1,11 @@
 #include "host/wav_source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "host/text.h"
 #include "host/wav_header.h"
@@ -134,9 +136,13 @@ std::unique_ptr<AudioSource> OpenWavSource(const std::string& path, std::string*
         *error = "is a directory";
         return nullptr;
     }
+    errno = 0;
     std::ifstream in(native, std::ios::binary);
     if (!in) {
-        *error = "cannot read the input: cannot open the file";
+        // The system's reason, in the words the libsndfile reader gives it for other formats.
+        const int cause = errno;
+        *error = "cannot read the input: " + (cause != 0 ? std::generic_category().message(cause)
+                                                          : std::string("cannot open the file"));
         return nullptr;
     }
     const std::optional<WavHeader> header = ReadWavHeader(in);

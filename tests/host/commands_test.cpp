@@ -167,14 +167,8 @@ TEST(EnchostEncodeErrors, BadInputsAndOutputsFailAloneWithOneLineEach) {
     const std::u16string notFoundWords = NotFoundWords();
     const std::string notFound(notFoundWords.begin(), notFoundWords.end());
     const Case cases[] = {
-#ifdef _WIN32
-        // enchost.exe's own reader says so without the system's words.
-        {{"encode", folder / "missing.wav"},
-         "missing.wav: cannot read the input: cannot open the file"},
-#else
         {{"encode", folder / "missing.wav"},
          "missing.wav: cannot read the input: No such file or directory"},
-#endif
         {{"encode", folder / "noise.wav"}, "noise.wav: cannot read the input: "},
         {{"encode", good, "-o", folder / "no/such/folder/out.mp3"}, "cannot write '"},
         {{"encode", "--memory", good, "-o", folder / "no/out.mp3"}, notFound},
