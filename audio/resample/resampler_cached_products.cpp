@@ -1,8 +1,16 @@
 #include "audio/resample/resampler_cached_products.h"
 
+#include "audio/resample/kernel_table.h"
 #include "audio/resample/resampler_design_cache.h"
 
 namespace {
+
+// The transforms of one instruction set round differently from another's, and a test may switch
+// sets within the process: spectra are kept per set. (The design's loops give the same bits on
+// every set.)
+std::int64_t KernelsInUse() {
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&ResamplerKernels()));
+}
 
 template <typename T>
 std::size_t VectorBytes(const std::vector<T>& values) {
@@ -36,7 +44,7 @@ std::shared_ptr<const clSplitConvolver::Filter> CachedSpectra(
     const ResamplerSpectraKey& k, const std::function<std::vector<double>()>& makeTaps) {
     const ResamplerCacheKey key(
         ResamplerCacheKey::Kind::kFilterSpectra,
-        {k.inputRate, k.outputRate, static_cast<std::int64_t>(k.taps),
+        {KernelsInUse(), k.inputRate, k.outputRate, static_cast<std::int64_t>(k.taps),
          static_cast<std::int64_t>(k.tapCount), k.factor, static_cast<std::int64_t>(k.inputs),
          static_cast<std::int64_t>(k.length), static_cast<std::int64_t>(k.use)});
     return clResamplerCache::Shared().Find<clSplitConvolver::Filter>(

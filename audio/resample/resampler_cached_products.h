@@ -36,6 +36,7 @@ struct ResamplerSpectraKey {
     clSplitConvolver::Use use = clSplitConvolver::Use::kKeptOutputs;
 };
 
-// `makeTaps` gives the filter from index 0 (tapCount of them) when the spectra must be made.
+// `makeTaps` gives the filter from index 0 (tapCount of them) when the spectra must be made. The
+// spectra are kept per kernel set (kernel_table.h).
 std::shared_ptr<const clSplitConvolver::Filter> CachedSpectra(
     const ResamplerSpectraKey& key, const std::function<std::vector<double>()>& makeTaps);

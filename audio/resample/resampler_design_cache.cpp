@@ -1,11 +1,14 @@
 #include "audio/resample/resampler_design_cache.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 ResamplerCacheKey::ResamplerCacheKey(Kind kind, std::initializer_list<std::int64_t> values) {
+    // A field cut off would let two different products share a key.
+    if (values.size() >= fields.size()) throw std::logic_error("resampler cache key too long");
     fields[0] = static_cast<std::int64_t>(kind);
-    std::copy_n(values.begin(), std::min(values.size(), fields.size() - 1), fields.begin() + 1);
+    std::copy(values.begin(), values.end(), fields.begin() + 1);
 }
 
 clResamplerCache& clResamplerCache::Shared() {

@@ -34,6 +34,11 @@ class clResamplerCache {
     // a host's files come in, and never more than a small part of a conversion's own memory.
     static constexpr std::size_t kDefaultBoundBytes = std::size_t{32} << 20;
 
+    explicit clResamplerCache(std::size_t boundBytes = kDefaultBoundBytes) : bound_(boundBytes) {}
+    clResamplerCache(const clResamplerCache&) = delete;
+    clResamplerCache& operator=(const clResamplerCache&) = delete;
+
+    // The one store the converters of the process use.
     static clResamplerCache& Shared();
 
     // The product kept under `key`, or the one `make` returns (a std::shared_ptr<const Product>,
@@ -72,5 +77,5 @@ class clResamplerCache {
     std::list<Entry> entries_;  // most recently used first
     std::size_t bytes_ = 0;
     std::size_t evictions_ = 0;
-    std::size_t bound_ = kDefaultBoundBytes;
+    const std::size_t bound_;
 };

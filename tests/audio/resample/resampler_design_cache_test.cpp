@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/resample/kernel_table.h"
 #include "audio/resample/resampler.h"
 #include "audio/resample/resampler_design_cache.h"
 #include "tests/audio/resample/resampler_test_support.h"
@@ -59,6 +60,30 @@ TEST(ResamplerDesignCache, KeptProductsConvertAsFreshOnes) {
             EXPECT_EQ(ConvertBytes(pair, second, frames), fresh) << "all kept";
         }
     }
+}
+
+// Spectra made by one kernel set's transforms round differently from another's: a conversion on
+// the second set must not run on what the first left in the store.
+TEST(ResamplerDesignCache, KeptProductsAreTheKernelSetsOwn) {
+    if (KernelsOf(KernelSet::kAvx2) == nullptr) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    const Pair pairs[] = {{44100, 48000}, {8000, 16000}, {48000, 44100}, {96000, 48000}};
+    for (const KernelSet later : {KernelSet::kAvx2, KernelSet::kBaseline}) {
+        const KernelSet earlier = later == KernelSet::kAvx2 ? KernelSet::kBaseline
+                                                            : KernelSet::kAvx2;
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(::testing::Message() << pair.fin << " -> " << pair.fout << " on "
+                                              << (later == KernelSet::kAvx2 ? "avx2" : "baseline"));
+            ASSERT_TRUE(ForceKernels(later));
+            Cache().Clear();
+            const std::vector<std::uint8_t> fresh = ConvertBytes(pair, 2, FramesFor(pair));
+            ASSERT_TRUE(ForceKernels(earlier));
+            Cache().Clear();
+            ConvertBytes(pair, 2, FramesFor(pair));
+            ASSERT_TRUE(ForceKernels(later));
+            EXPECT_EQ(ConvertBytes(pair, 2, FramesFor(pair)), fresh);
+        }
+    }
+    ASSERT_TRUE(ForceKernels(KernelSet::kAvx2));
 }
 
 // Converters set up at the same time on many threads, two per pair, race to make and keep the
@@ -126,6 +151,56 @@ TEST(ResamplerDesignCache, StoreStaysInItsBoundAndEvictedProductsStayWithTheirCo
         << "the usual rates' products all fit the bound: no eviction tried";
     const std::vector<double> input = Random(FramesFor(kept) * 2, static_cast<unsigned>(kept.fin));
     EXPECT_EQ(Convert(early, format, AsBytes(input), Blocks::Fixed4096), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The store on its own, with products of a size chosen here.
+struct Sized {
+    std::size_t bytes;
+};
+
+std::shared_ptr<const Sized> FindSized(clResamplerCache& cache, std::int64_t id, std::size_t bytes,
+                                       int& made) {
+    return cache.Find<Sized>(
+        ResamplerCacheKey(ResamplerCacheKey::Kind::kDesign, {id}),
+        [&] {
+            ++made;
+            return std::make_shared<const Sized>(Sized{bytes});
+        },
+        [](const Sized& product) { return product.bytes; });
+}
+
+// The least recently used product goes first, a product beyond the bound is handed out but not
+// kept, and a product let go stays with whoever holds it.
+TEST(ResamplerDesignCache, StoreLetsTheLeastRecentlyUsedGoFirst) {
+    clResamplerCache cache(100);
+    int made = 0;
+    const std::shared_ptr<const Sized> first = FindSized(cache, 1, 40, made);
+    FindSized(cache, 2, 40, made);
+    EXPECT_EQ(FindSized(cache, 1, 40, made), first);  // 1 now the most recently used
+    EXPECT_EQ(made, 2);
+    FindSized(cache, 3, 40, made);  // 2 goes
+    EXPECT_EQ(cache.Bytes(), 80u);
+    EXPECT_EQ(cache.Evictions(), 1u);
+    FindSized(cache, 1, 40, made);
+    EXPECT_EQ(made, 3) << "the recently used product was let go";
+    FindSized(cache, 2, 40, made);
+    EXPECT_EQ(made, 4);
+
+    const std::shared_ptr<const Sized> huge = FindSized(cache, 4, 101, made);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->bytes, 101u);
+    EXPECT_EQ(cache.Bytes(), 80u) << "a product beyond the bound pushed the others out";
+    FindSized(cache, 4, 101, made);
+    EXPECT_EQ(made, 6);
+
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
+    EXPECT_EQ(cache.Entries(), 0u);
+    EXPECT_EQ(first->bytes, 40u);
 }
 
 }  // namespace
