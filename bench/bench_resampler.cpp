@@ -3,8 +3,11 @@
 // scripts, and the worst ratio against each peer, with three decimals for the 0.05 target:
 //   ratio 44100->48000 soxr_vhq_tb 0.930     (our time / the peer's, medians of the repetitions)
 //   ratio file3s:44100->48000 soxr_vhq 0.600 (a 3-second file, set-up and teardown included)
+//   ratio file3s-first:44100->48000 soxr_vhq 0.800 (the same, our set-up store emptied first)
 //   ratio fft32768 fftw 1.400
 //   worst soxr_vhq_tb 0.970 96000->44100
+// Our converter's runs find the set-up store holding their pair, as a host's later files do; the
+// first-file runs empty it first (untimed) and are compared with the peers' 3-second files.
 // Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
 // the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
 // --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
@@ -31,6 +34,7 @@
 #include "audio/audio_buffer.h"
 #include "audio/resample/real_fft.h"
 #include "audio/resample/resampler.h"
+#include "audio/resample/resampler_design_cache.h"
 #include "audio/wave_format.h"
 #include "bench/resampler_signal.h"
 
@@ -82,6 +86,20 @@ const std::vector<float>& SignalAsFloat(int rate) {
 
 std::size_t RunOurs(const RatePair& pair, bool file) {
     return bench_signal::Convert(Signal(pair.fin, file), pair.fin, pair.fout);
+}
+
+// The pair's set-up products into the store, or the store emptied: the runs of other pairs
+// taking turns with this one would otherwise leave it in whatever state they left it.
+void PrepareStore(const RatePair& pair, bool first) {
+    if (first) {
+        clResamplerCache::Shared().Clear();
+        return;
+    }
+    clWaveFormat format;
+    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0,
+                                0, 64, 0});
+    clResampler resampler;
+    resampler.Setup(format, pair.fout);
 }
 
 std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
@@ -161,15 +179,22 @@ const char* EngineName(Engine engine) {
     return "";
 }
 
-std::string Label(const RatePair& pair, bool file) {
-    return (file ? "file3s:" : "") + pair.Name();
+// A whole signal, a 3-second file (the converter set up and torn down with it, as a converter
+// host does for each file it converts), or the first such file of a process.
+enum class Run { kWhole, kFile, kFirstFile };
+
+std::string Label(const RatePair& pair, Run run) {
+    const char* prefix = run == Run::kFile        ? "file3s:"
+                         : run == Run::kFirstFile ? "file3s-first:"
+                                                  : "";
+    return prefix + pair.Name();
 }
 
-// file: a 3-second file, the converter set up and torn down with it, as a converter host does
-// for each file it converts.
-void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, bool file) {
+void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, Run run) {
+    const bool file = run != Run::kWhole;
     std::size_t produced = 0;
     for (auto _ : state) {
+        if (engine == Engine::Ours) PrepareStore(pair, run == Run::kFirstFile);
         // Processor time, not wall time: the machines these run on are shared, and time spent
         // waiting for the processor would land on whichever engine happened to be running.
         const std::clock_t start = std::clock();
@@ -190,7 +215,7 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, bool
         const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
         // A failed run's time says nothing: it gets no ratio.
-        if (produced != 0) gTimes[Label(pair, file) + " " + EngineName(engine)].push_back(elapsed);
+        if (produced != 0) gTimes[Label(pair, run) + " " + EngineName(engine)].push_back(elapsed);
         benchmark::DoNotOptimize(produced);
     }
     if (produced == 0) state.SkipWithError("conversion failed");
@@ -241,10 +266,12 @@ double Median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-void RegisterConversion(const RatePair& pair, Engine engine, bool file, int repetitions) {
-    const std::string name =
-        std::string(file ? "file3s/" : "convert/") + pair.Name() + "/" + EngineName(engine);
-    benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine, file)
+void RegisterConversion(const RatePair& pair, Engine engine, Run run, int repetitions) {
+    const char* kind = run == Run::kFile        ? "file3s/"
+                       : run == Run::kFirstFile ? "file3s-first/"
+                                                : "convert/";
+    const std::string name = std::string(kind) + pair.Name() + "/" + EngineName(engine);
+    benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine, run)
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(repetitions)
@@ -267,10 +294,11 @@ void RegisterAll() {
         for (Engine engine :
              {Engine::Ours, Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest}) {
             const bool slow = engine == Engine::SamplerateBest;
-            RegisterConversion(pair, engine, false, gMatrix || slow ? 3 : 7);
+            RegisterConversion(pair, engine, Run::kWhole, gMatrix || slow ? 3 : 7);
             // A short file costs libsamplerate no set-up to speak of: no line of its own.
-            if (!gMatrix && !slow) RegisterConversion(pair, engine, true, 15);
+            if (!gMatrix && !slow) RegisterConversion(pair, engine, Run::kFile, 15);
         }
+        if (!gMatrix) RegisterConversion(pair, Engine::Ours, Run::kFirstFile, 15);
     }
     if (gMatrix) return;
     for (int n : kFftSizes) {
@@ -302,12 +330,15 @@ void PrintRatio(const std::string& label, const std::string& ours, const std::st
 void PrintRatios() {
     const Engine peers[] = {Engine::SoxrVhq, Engine::SoxrVhqOurBand, Engine::SamplerateBest};
     std::map<std::string, Worst> worst;  // per peer, over the conversions of whole signals
-    for (bool file : {false, true}) {
+    for (Run run : {Run::kWhole, Run::kFile, Run::kFirstFile}) {
         for (const RatePair& pair : gPairs) {
-            const std::string label = Label(pair, file);
+            const std::string label = Label(pair, run);
+            // A peer's first file is any file of it: it keeps nothing between set-ups.
+            const std::string peerLabel = Label(pair, run == Run::kWhole ? run : Run::kFile);
             for (Engine peer : peers) {
-                PrintRatio(label, label + " ours", label + " " + EngineName(peer),
-                           EngineName(peer), file ? nullptr : &worst[EngineName(peer)]);
+                PrintRatio(label, label + " ours", peerLabel + " " + EngineName(peer),
+                           EngineName(peer),
+                           run == Run::kWhole ? &worst[EngineName(peer)] : nullptr);
             }
         }
     }

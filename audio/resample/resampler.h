@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -48,7 +49,8 @@ class clResampler {
 
     clAudioBuffer& Output() { return output_; }
     std::int32_t TargetRate() const { return targetRate_; }
-    const ResamplerDesign& Design() const { return design_; }
+    // An empty design while none is prepared.
+    const ResamplerDesign& Design() const;
     // Frames of silence the final call appends to flush the filters.
     std::uint32_t FlushFrames() const { return flushFrames_; }
 
@@ -70,7 +72,8 @@ class clResampler {
 
     clAudioBuffer output_;
     clByteQueue queue_;
-    ResamplerDesign design_;
+    // Shared with the set-ups of the same kind, and never changed.
+    std::shared_ptr<const ResamplerDesign> design_;
     std::variant<std::monostate, clUpEngine, clFoldedEngine, clDownEngine, clWholeDownEngine>
         engine_;
     clStreamEmitter emitter_;

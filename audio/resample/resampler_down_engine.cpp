@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/resample/resampler_cached_products.h"
 #include "audio/sample_accessor.h"
 
 void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
@@ -11,10 +12,10 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     channels_ = channels;
     outputRate_ = outputRate;
     factor_ = design.oversampling;
-    const std::vector<double> taps = UnscaledLongFilter(design);
+    const std::size_t tapCount = static_cast<std::size_t>(design.fftLength);
     const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t half = static_cast<std::size_t>(design.fftSize) / 2;
-    inputHistory_ = (taps.size() + o - 1) / o - 1;
+    inputHistory_ = (tapCount + o - 1) / o - 1;
     residues_ = SplitByResidue(design.polyphase, factor_);
     // The decimation's first tap lies at most T2 + O positions before a batch's first frame.
     lookback_ = static_cast<std::size_t>(design.polyphase.taps) / o + 2;
@@ -25,8 +26,16 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     };
     const auto length = [](int) { return std::size_t{0}; };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
-    batchSteps_ = ChooseBatchSteps(taps.size(), factor_, kUse, inputs, length);
-    convolver_.Prepare(taps, factor_, inputs(batchSteps_), 0, kUse);
+    batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length);
+    const ResamplerSpectraKey key{.inputRate = inputRate,
+                                  .outputRate = outputRate,
+                                  .taps = ResamplerTaps::kLongFilter,
+                                  .tapCount = tapCount,
+                                  .factor = factor_,
+                                  .inputs = inputs(batchSteps_),
+                                  .length = 0,
+                                  .use = kUse};
+    convolver_.Prepare(CachedSpectra(key, [&] { return UnscaledLongFilter(design); }));
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;

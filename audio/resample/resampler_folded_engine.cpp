@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/resample/resampler_cached_products.h"
+
 namespace {
 
 // A step needs the frames of its span and the short filter's taps beyond what the history
@@ -31,15 +33,23 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
         shortFilter_[k] =
             table.At(static_cast<int>(k % table.phases), static_cast<int>(k / table.phases));
     }
-    const std::vector<double> taps = ConvolveFilters(shortFilter_, longFilter_);
-    foldedLength_ = taps.size();
+    foldedLength_ = shortFilter_.size() + longFilter_.size() - 1;
     framesPerStep_ = MostFramesPerStep(design, inputRate, outputRate);
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     const auto length = [this](int steps) { return BatchLength(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kInterleaved;
     const int factor = static_cast<int>(factor_);
-    batchSteps_ = ChooseBatchSteps(taps.size(), factor, kUse, inputs, length);
-    convolver_.Prepare(taps, factor, BatchInputs(batchSteps_), BatchLength(batchSteps_), kUse);
+    batchSteps_ = ChooseBatchSteps(foldedLength_, factor, kUse, inputs, length);
+    const ResamplerSpectraKey key{.inputRate = inputRate,
+                                  .outputRate = outputRate,
+                                  .taps = ResamplerTaps::kFolded,
+                                  .tapCount = foldedLength_,
+                                  .factor = factor,
+                                  .inputs = BatchInputs(batchSteps_),
+                                  .length = BatchLength(batchSteps_),
+                                  .use = kUse};
+    convolver_.Prepare(
+        CachedSpectra(key, [this] { return ConvolveFilters(shortFilter_, longFilter_); }));
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;

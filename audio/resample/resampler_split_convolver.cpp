@@ -1,6 +1,7 @@
 #include "audio/resample/resampler_split_convolver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,33 +37,63 @@ std::size_t clSplitConvolver::PointsFor(std::size_t taps, int factor, std::size_
         std::max({need > kMostWrap ? need - kMostWrap : 0, (4 * need + 4) / 5, inputs}));
 }
 
-void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
-                               std::size_t length, Use use) {
-    factor_ = factor;
+std::shared_ptr<const clSplitConvolver::Filter> clSplitConvolver::MakeFilter(
+    const std::vector<double>& taps, int factor, std::size_t inputs, std::size_t length, Use use) {
+    auto filter = std::make_shared<Filter>();
+    filter->use = use;
+    filter->factor = factor;
     const std::size_t o = static_cast<std::size_t>(factor);
     const std::size_t phaseTaps = (taps.size() + o - 1) / o;
     const std::size_t points = PointsFor(taps.size(), factor, inputs, length, use);
     const std::size_t need = PhasePositions(taps.size(), o, inputs, length);
-    wrap_ = use == Use::kInterleaved && need > points ? need - points : 0;
-    phaseTaps_ = phaseTaps;
-    taps_.assign(wrap_ > 0 ? o * phaseTaps : 0, 0.0);
-    fft_.Prepare(points);
-    halfZero_ = 2 * inputs <= points;
+    const std::size_t wrap = use == Use::kInterleaved && need > points ? need - points : 0;
+    filter->points = points;
+    filter->wrap = wrap;
+    filter->phaseTaps = phaseTaps;
+    filter->taps.assign(wrap > 0 ? o * phaseTaps : 0, 0.0);
+    filter->halfZero = 2 * inputs <= points;
     // The wrapped positions are stored past the points, and the planes stay 32-byte aligned.
-    plane_ = points + kPlanePadding + (wrap_ + 7) / 8 * 8;
-    input_.assign(use == Use::kInterleaved ? 2 * plane_ : 0, 0.0);
-    phases_.assign(use == Use::kInterleaved ? 2 * o * plane_ : 0, 0.0);
-    spectra_.assign(2 * o * plane_, 0.0);
+    const std::size_t plane = points + kPlanePadding + (wrap + 7) / 8 * 8;
+    filter->plane = plane;
+    filter->spectra.assign(2 * o * plane, 0.0);
+    clPairFft fft;
+    fft.Prepare(points);
     // The transform's round trip multiplies by its size.
     const double scale = 1.0 / static_cast<double>(points);
     for (std::size_t r = 0; r < o; ++r) {
-        double* re = spectra_.data() + r * 2 * plane_;
+        double* re = filter->spectra.data() + r * 2 * plane;
         for (std::size_t k = 0; k * o + r < taps.size(); ++k) {
             re[k] = taps[k * o + r] * scale;
-            if (wrap_ > 0) taps_[r * phaseTaps + k] = taps[k * o + r];
+            if (wrap > 0) filter->taps[r * phaseTaps + k] = taps[k * o + r];
         }
-        fft_.Forward(re, re + plane_);
+        fft.Forward(re, re + plane);
     }
+    return filter;
+}
+
+std::size_t clSplitConvolver::Filter::HeapBytes() const {
+    return taps.capacity() * sizeof(double) + spectra.capacity() * sizeof(double) + sizeof(*this);
+}
+
+void clSplitConvolver::Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
+                               std::size_t length, Use use) {
+    Prepare(MakeFilter(taps, factor, inputs, length, use));
+}
+
+void clSplitConvolver::Prepare(std::shared_ptr<const Filter> filter) {
+    filter_ = std::move(filter);
+    const Filter& f = *filter_;
+    factor_ = f.factor;
+    halfZero_ = f.halfZero;
+    plane_ = f.plane;
+    wrap_ = f.wrap;
+    phaseTaps_ = f.phaseTaps;
+    taps_ = std::span<const double>(f.taps.data(), f.taps.size());
+    spectra_ = std::span<const double>(f.spectra.data(), f.spectra.size());
+    fft_.Prepare(f.points);
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    input_.assign(f.use == Use::kInterleaved ? 2 * plane_ : 0, 0.0);
+    phases_.assign(f.use == Use::kInterleaved ? 2 * o * plane_ : 0, 0.0);
 }
 
 void clSplitConvolver::Release() {

@@ -29,6 +29,8 @@
 // channel leaves the second part zero.
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "audio/cache_line_storage.h"
@@ -39,11 +41,31 @@ class clSplitConvolver {
     // The one call an engine serves.
     enum class Use { kKeptOutputs, kInterleaved, kPhases };
 
+    // What Prepare makes of a filter for a use and never changes: the phases' spectra, and the
+    // taps the wrapped positions are recomputed from. Converters of the same kind share one.
+    struct Filter {
+        Use use = Use::kKeptOutputs;
+        int factor = 0;
+        bool halfZero = false;
+        std::size_t points = 0;
+        std::size_t plane = 0;
+        std::size_t wrap = 0;
+        std::size_t phaseTaps = 0;
+        std::vector<double> taps;  // when wrapping: per phase, phaseTaps taps
+        AlignedDoubles spectra;    // per phase: real plane, imaginary plane
+        std::size_t HeapBytes() const;
+    };
+
     // taps: the filter from index 0; factor: O, at least 1; inputs: the most input samples of
     // one block (up: of one phase stream); length: the most output positions of one block
     // (not used for kPhases).
+    static std::shared_ptr<const Filter> MakeFilter(const std::vector<double>& taps, int factor,
+                                                    std::size_t inputs, std::size_t length,
+                                                    Use use);
     void Prepare(const std::vector<double>& taps, int factor, std::size_t inputs,
                  std::size_t length, Use use);
+    // Runs on a filter made before, which the convolver then shares.
+    void Prepare(std::shared_ptr<const Filter> filter);
     void Release();
 
     std::size_t Points() const { return fft_.Points(); }
@@ -91,14 +113,16 @@ class clSplitConvolver {
     void Unwrap(const double* first, std::size_t stride, std::size_t count, std::size_t r,
                 double* result) const;
 
+    // The filter's fields are copied out of it: the streaming loops read them on every block.
+    std::shared_ptr<const Filter> filter_;
     int factor_ = 0;
     bool halfZero_ = false;  // every block fits the first half of the transform
     std::size_t plane_ = 0;  // doubles from a real part to its imaginary part
     std::size_t wrap_ = 0;   // positions a phase's convolution may run past the points
     std::size_t phaseTaps_ = 0;
-    std::vector<double> taps_;  // when wrapping: per phase, phaseTaps_ taps
+    std::span<const double> taps_;  // filter_->taps
     clPairFft fft_;
-    AlignedDoubles spectra_;  // per phase: real plane, imaginary plane
-    AlignedDoubles input_;    // interleaved: the compact block and then its spectrum
-    AlignedDoubles phases_;   // interleaved: each phase's result
+    std::span<const double> spectra_;  // filter_->spectra
+    AlignedDoubles input_;             // interleaved: the compact block and then its spectrum
+    AlignedDoubles phases_;            // interleaved: each phase's result
 };

@@ -55,7 +55,7 @@ bool clResampler::Stream(Engine& engine, clAudioBuffer& source, bool final) {
         for (std::size_t i = 0; i < steps; ++i) frames += plan_[i].taken;
         clAudioBuffer& taken = queue_.Take(static_cast<std::uint32_t>(frames * frameBytes));
         CountTaken(steps);
-        engine.Batch(design_, taken, plan_, steps, emit);
+        engine.Batch(*design_, taken, plan_, steps, emit);
         ok = !emitter_.Failed();
     }
     // Owned before returning, after a failure too: the source's bytes are the caller's.
@@ -82,7 +82,7 @@ bool clResampler::Stream(clDownEngine& engine, clAudioBuffer& source, bool final
             PlanBatch(engine, std::uint64_t{engine.Staged()} * frameBytes, final && !more);
         if (steps == 0) break;
         CountTaken(steps);
-        engine.Batch(design_, plan_, steps, emit);
+        engine.Batch(*design_, plan_, steps, emit);
     }
     queue_.Compact(0);
     return !emitter_.Failed();

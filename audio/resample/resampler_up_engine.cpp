@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/resample/resampler_cached_products.h"
 #include "audio/resample/resampler_kernels.h"
 #include "audio/resample/vector_kernels.h"
 
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
-    Prepare(design, UnscaledLongFilter(design), kResamplerMostBatchPoints, channels, inputRate,
-            outputRate);
+    Prepare(design, design, kResamplerMostBatchPoints, channels, inputRate, outputRate);
 }
 
-void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double>& taps,
+void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
                          std::size_t mostPoints, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
     rule_ = clStepRule(design, inputRate, outputRate);
@@ -23,10 +23,18 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double
     const auto length = [this](int steps) { return static_cast<std::size_t>(steps) * half_; };
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
+    const std::size_t tapCount = static_cast<std::size_t>(filterDesign.fftLength);
     batchSteps_ =
-        ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length, mostPoints);
-    convolver_.Prepare(taps, design.oversampling, BatchInputs(batchSteps_), length(batchSteps_),
-                       kUse);
+        ChooseBatchSteps(tapCount, design.oversampling, kUse, inputs, length, mostPoints);
+    const ResamplerSpectraKey key{.inputRate = inputRate,
+                                  .outputRate = outputRate,
+                                  .taps = ResamplerTaps::kLongFilter,
+                                  .tapCount = tapCount,
+                                  .factor = design.oversampling,
+                                  .inputs = BatchInputs(batchSteps_),
+                                  .length = length(batchSteps_),
+                                  .use = kUse};
+    convolver_.Prepare(CachedSpectra(key, [&] { return UnscaledLongFilter(filterDesign); }));
     const std::size_t o = factor_;
     const std::size_t longTail = static_cast<std::size_t>(design.fftLength) - 1;
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {

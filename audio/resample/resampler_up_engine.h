@@ -25,10 +25,9 @@ class clUpEngine : public clStepEngine {
                const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit);
 
   protected:
-    // As Prepare, with the long filter from index 0 without the real transform's 2 / N given
-    // apart from the design, whose own fftFilter goes unread, and batches on transforms of at
-    // most `mostPoints`.
-    void Prepare(const ResamplerDesign& design, const std::vector<double>& longFilter,
+    // As Prepare, with the long filter taken from `filterDesign` instead of the design, whose
+    // own fftFilter goes unread, and batches on transforms of at most `mostPoints`.
+    void Prepare(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
                  std::size_t mostPoints, int channels, std::int32_t inputRate,
                  std::int32_t outputRate);
 

@@ -35,8 +35,7 @@ void clWholeDownEngine::Prepare(const ResamplerDesign& design, int channels,
     // and streams of a larger transform double the set-up and the stream's last, partial batch,
     // which a short file pays in full, for a few per cent on long files.
     constexpr std::size_t kMostPoints = 32768;
-    clUpEngine::Prepare(keptOutputs_, UnscaledLongFilter(design), kMostPoints, channels,
-                        inputRate, outputRate);
+    clUpEngine::Prepare(keptOutputs_, design, kMostPoints, channels, inputRate, outputRate);
 }
 
 void clWholeDownEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,

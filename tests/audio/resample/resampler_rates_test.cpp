@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/resample/resampler.h"
+#include "audio/resample/resampler_design_cache.h"
 #include "audio/resample/resampler_test_support.h"
 #include "support/aligned_block.h"
 
@@ -142,6 +143,9 @@ TEST(ResamplerRates, EveryRateTakenConvertsToItsExactLengthInBoundedMemory) {
             const clWaveFormat format =
                 MakeFormat(kWaveTagPcm, 1, static_cast<std::uint32_t>(fin), 16);
             clResampler prepared;
+            // A first set-up, which makes every product itself: what the store already holds
+            // of other pairs is bounded on its own and not the set-up's.
+            clResamplerCache::Shared().Clear();
             std::size_t before = gLive.load();
             gPeak.store(before);
             const bool ok = prepared.Setup(format, fout);
