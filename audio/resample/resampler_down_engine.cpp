@@ -26,6 +26,13 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     const auto length = [](int) { return std::size_t{0}; };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
     batchSteps_ = ChooseBatchSteps(taps.size(), factor_, kUse, inputs, length);
+    // A batch of one step spends half its transform or more on the inputs the filter reaches
+    // back to; a larger transform that holds several costs up to a tenth less per output on long
+    // streams, and a little less on short ones with the set-up included, for more memory.
+    if (batchSteps_ == 1) {
+        batchSteps_ = ChooseBatchSteps(taps.size(), factor_, kUse, inputs, length,
+                                       2 * kResamplerMostBatchPoints);
+    }
     convolver_.Prepare(taps, factor_, inputs(batchSteps_), 0, kUse);
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
