@@ -27,6 +27,13 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     const auto length = [](int) { return std::size_t{0}; };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
     batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length);
+    // A batch of one step spends half its transform or more on the inputs the filter reaches
+    // back to; a larger transform that holds several costs up to a tenth less per output on long
+    // streams, and a little less on short ones with the set-up included, for more memory.
+    if (batchSteps_ == 1) {
+        batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length,
+                                       2 * kResamplerMostBatchPoints);
+    }
     const ResamplerSpectraKey key{.inputRate = inputRate,
                                   .outputRate = outputRate,
                                   .taps = ResamplerTaps::kLongFilter,

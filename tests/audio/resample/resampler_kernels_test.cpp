@@ -24,7 +24,8 @@ struct Case {
     int factor;  // the O the design picks, checked below
 };
 
-const Case kCases[] = {{96000, 44100, 3}, {48000, 44100, 3}, {44100, 32000, 2},
+// 16000 -> 11025: O = 3 with an order cycle too long for the taps to stay in registers over it.
+const Case kCases[] = {{96000, 44100, 3}, {48000, 44100, 3}, {16000, 11025, 3}, {44100, 32000, 2},
                        {48000, 32000, 2}, {96000, 48000, 1}, {192000, 8000, 1}};
 
 // Decimation positions of a run: several of the periods in which O = 3 designs repeat their orders

@@ -23,11 +23,12 @@ namespace {
 using namespace resampler_test;
 
 // Spread over the chain's rates, both directions, every oversampling factor and every engine
-// (down by a whole factor: 44100 -> 22050, 96000 -> 32000, 192000 -> 48000).
-const Pair kPairs[] = {{8000, 44100},  {11025, 48000}, {44100, 48000}, {22050, 44100},
-                       {32000, 44100}, {24000, 176400}, {88200, 96000}, {48000, 44100},
-                       {96000, 44100}, {44100, 32000}, {192000, 48000}, {176400, 11025},
-                       {22050, 16000}, {44100, 22050}, {96000, 32000}};
+// (down by a whole factor: 44100 -> 22050, 96000 -> 32000, 192000 -> 48000), and every transform
+// size the down-sampling batches take (176400 -> 48000: the largest).
+const Pair kPairs[] = {{8000, 44100},  {11025, 48000},  {44100, 48000},  {22050, 44100},
+                       {32000, 44100}, {24000, 176400}, {88200, 96000},  {48000, 44100},
+                       {96000, 44100}, {44100, 32000},  {192000, 48000}, {176400, 11025},
+                       {22050, 16000}, {44100, 22050},  {96000, 32000},  {176400, 48000}};
 
 #if defined(__SANITIZE_ADDRESS__)
 // Instrumented, each conversion takes tens of times longer; the band edges still run.
