@@ -148,10 +148,17 @@ int clUpEngine::EmitStep(std::size_t keptOffset) {
     const std::size_t emitted = (half_ - v + o - 1) / o;
     const std::size_t channels = static_cast<std::size_t>(channels_);
     for (const Lane& lane : lanes_) {
-        for (int k = 0; k < lane.width; ++k) {
-            const double* kept = lane.Kept(k) + keptOffset;
-            double* out = scratch_.data() + lane.firstChannel + k;
-            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept[j];
+        double* out = scratch_.data() + lane.firstChannel;
+        const double* kept0 = lane.Kept(0) + keptOffset;
+        if (lane.width == 1) {
+            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept0[j];
+            continue;
+        }
+        // Both channels in one pass, each frame's pair written together.
+        const double* kept1 = lane.Kept(1) + keptOffset;
+        for (std::size_t j = 0; j < emitted; ++j) {
+            out[j * channels] = kept0[j];
+            out[j * channels + 1] = kept1[j];
         }
     }
     outputStart_ = static_cast<int>(v + emitted * o - half_);
