@@ -121,11 +121,12 @@ TEST(DecimatePhases, EqualsThePolyphaseSumOverTheInterleavedStream) {
     }
 }
 
-// Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, O = 1, and a
-// 6-entry cycle (8000 -> 12000) that recurs over a thousand times in a block: its history is
-// walked in pieces, each order's taps once per piece.
+// Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, O = 1, a 6-entry
+// cycle (8000 -> 12000) that recurs over a thousand times in a block: its history is walked in
+// pieces, each order's taps once per piece, and the longest cycle of the converter's rates
+// (11025 -> 32000: 3840 entries).
 const Case kUpCases[] = {{44100, 48000, 3}, {32000, 44100, 2}, {16000, 44100, 2},
-                         {8000, 48000, 1},  {8000, 12000, 2}};
+                         {8000, 48000, 1},  {8000, 12000, 2},  {11025, 32000, 3}};
 
 TEST(InterpolateBlock, EqualsThePolyphaseSumOverTheInterleavedHistory) {
     for (const Case& c : kUpCases) {
