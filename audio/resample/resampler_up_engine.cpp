@@ -6,15 +6,26 @@
 #include "audio/resample/resampler_kernels.h"
 #include "audio/resample/vector_kernels.h"
 
+namespace {
+
+// With O = 2 and the longest filters (N = 131072: from 12000, 16000, 24000 and 32000 Hz to
+// 176400), a step alone is all a 65536-point transform holds, half of which goes to the filter's
+// overlap; 131072 points hold three steps, for a quarter less time per output. With O = 3 the
+// phase bound still keeps 65536 points, where larger transforms measured no faster.
+constexpr std::size_t kMostUpBatchPoints = 131072;
+constexpr std::size_t kMostUpPhasePoints = 262144;
+
+}  // namespace
+
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
-    Prepare(design, UnscaledLongFilter(design), kResamplerMostBatchPoints, channels, inputRate,
-            outputRate);
+    Prepare(design, UnscaledLongFilter(design), kMostUpBatchPoints, channels, inputRate,
+            outputRate, kMostUpPhasePoints);
 }
 
 void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double>& taps,
                          std::size_t mostPoints, int channels, std::int32_t inputRate,
-                         std::int32_t outputRate) {
+                         std::int32_t outputRate, std::size_t mostPhasePoints) {
     rule_ = clStepRule(design, inputRate, outputRate);
     channels_ = channels;
     inputRate_ = inputRate;
@@ -24,7 +35,8 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const std::vector<double
     const auto inputs = [this](int steps) { return BatchInputs(steps); };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
     batchSteps_ =
-        ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length, mostPoints);
+        ChooseBatchSteps(taps.size(), design.oversampling, kUse, inputs, length, mostPoints,
+                         mostPhasePoints);
     convolver_.Prepare(taps, design.oversampling, BatchInputs(batchSteps_), length(batchSteps_),
                        kUse);
     const std::size_t o = factor_;

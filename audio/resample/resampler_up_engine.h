@@ -27,10 +27,11 @@ class clUpEngine : public clStepEngine {
   protected:
     // As Prepare, with the long filter from index 0 without the real transform's 2 / N given
     // apart from the design, whose own fftFilter goes unread, and batches on transforms of at
-    // most `mostPoints`.
+    // most `mostPoints`, and of at most `mostPhasePoints` for all phases together.
     void Prepare(const ResamplerDesign& design, const std::vector<double>& longFilter,
                  std::size_t mostPoints, int channels, std::int32_t inputRate,
-                 std::int32_t outputRate);
+                 std::int32_t outputRate,
+                 std::size_t mostPhasePoints = kResamplerMostPhasePoints);
 
   private:
     struct Lane : LaneChannels {
