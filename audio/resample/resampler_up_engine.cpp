@@ -8,10 +8,11 @@
 
 namespace {
 
-// With O = 2 and the longest filters (N = 131072: from 12000, 16000, 24000 and 32000 Hz to
-// 176400), a step alone is all a 65536-point transform holds, half of which goes to the filter's
-// overlap; 131072 points hold three steps, for a quarter less time per output. With O = 3 the
-// phase bound still keeps 65536 points, where larger transforms measured no faster.
+// With O = 2 and the longest filters (N = 131072, the pairs to 176400), a step alone is all a
+// 65536-point transform holds, half of which goes to the filter's overlap; 131072 points hold
+// three steps, for a quarter less time per output (to 88200: seven steps instead of three, a
+// few per cent). With O = 3 the phase bound still keeps 65536 points, where larger transforms
+// measured no faster.
 constexpr std::size_t kMostUpBatchPoints = 131072;
 constexpr std::size_t kMostUpPhasePoints = 262144;
 
