@@ -170,6 +170,9 @@ void clSplitConvolver::Interleave(std::size_t start, std::size_t overlap, std::s
     } else if (factor_ == 3) {
         InterleaveRounds<kChannels, 3, true>(start, 0, adding, out);
         n = InterleaveRounds<kChannels, 3, false>(start, adding, rounds - adding, out);
+    } else {
+        InterleaveRounds<kChannels, 0, true>(start, 0, adding, out);
+        n = InterleaveRounds<kChannels, 0, false>(start, adding, rounds - adding, out);
     }
     for (; n < length; ++n) {
         const std::size_t m = (n - start) / o, r = (n - start) % o;
@@ -181,15 +184,19 @@ void clSplitConvolver::Interleave(std::size_t start, std::size_t overlap, std::s
     }
 }
 
+// kFactor 0: any factor, read at run time. The whole factors of the converter's pairs go up
+// to dozens of phases, and a division per position took as long as the transforms.
 template <int kChannels, int kFactor, bool kAdd>
 std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t first,
                                                std::size_t rounds, double* out) const {
+    const std::size_t o = kFactor > 0 ? static_cast<std::size_t>(kFactor)
+                                      : static_cast<std::size_t>(factor_);
     const double* phases = phases_.data() + first;
-    double* to = out + (start + first * kFactor) * kChannels;
+    double* to = out + (start + first * o) * kChannels;
     for (std::size_t m = 0; m < rounds; ++m) {
-        for (int r = 0; r < kFactor; ++r) {
-            const double* phase = phases + static_cast<std::size_t>(r) * 2 * plane_ + m;
-            double* at = to + (m * kFactor + r) * kChannels;
+        for (std::size_t r = 0; r < o; ++r) {
+            const double* phase = phases + r * 2 * plane_ + m;
+            double* at = to + (m * o + r) * kChannels;
             if constexpr (kAdd) {
                 at[0] += phase[0];
                 if constexpr (kChannels == 2) at[1] += phase[plane_];
@@ -199,7 +206,7 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t fi
             }
         }
     }
-    return start + (first + rounds) * kFactor;
+    return start + (first + rounds) * o;
 }
 
 void clSplitConvolver::Unwrap(const double* first, std::size_t stride, std::size_t count,

@@ -91,10 +91,9 @@ void ReadFrames(const clAudioBuffer& taken, int channels, std::size_t firstFrame
 // stays in the caches, and each point costs more (factors measured on the converter's pairs).
 int ChooseBatchSteps(std::size_t filterLength, int factor, clSplitConvolver::Use use,
                      const std::function<std::size_t(int)>& inputs,
-                     const std::function<std::size_t(int)>& length, std::size_t mostPoints) {
+                     const std::function<std::size_t(int)>& length, std::size_t mostPoints,
+                     std::size_t mostPhasePoints) {
     constexpr int kMostSteps = 8;
-    // Each phase keeps a spectrum and a result of the transform's size: 6 MB in all at most.
-    constexpr std::size_t kMostPhasePoints = 196608;
     const auto cachePenalty = [](std::size_t points) {
         return points <= 16384 ? 1.0 : points <= 32768 ? 1.1 : 1.15;
     };
@@ -104,7 +103,7 @@ int ChooseBatchSteps(std::size_t filterLength, int factor, clSplitConvolver::Use
     for (int steps = 1; steps <= kMostSteps; ++steps) {
         const std::size_t points =
             clSplitConvolver::PointsFor(filterLength, factor, inputs(steps), length(steps), use);
-        if (steps > 1 && (points > mostPoints || points * o > kMostPhasePoints)) break;
+        if (steps > 1 && (points > mostPoints || points * o > mostPhasePoints)) break;
         const double size = static_cast<double>(points);
         const double cost = size * std::log2(size) * cachePenalty(points) / steps;
         if (steps == 1 || cost < bestCost) {

@@ -90,13 +90,17 @@ void ReadFrames(const clAudioBuffer& taken, int channels, std::size_t firstFrame
 
 // The largest transform a batch of several steps runs on, unless an engine asks for less.
 inline constexpr std::size_t kResamplerMostBatchPoints = 65536;
+// The most points of all phases' transforms of such a batch: each phase keeps a spectrum and a
+// result of the transform's size, 6 MB in all.
+inline constexpr std::size_t kResamplerMostPhasePoints = 196608;
 
 // Steps that share one run of the long filter, of at most 8: `inputs` and `length` give the
 // split engine's inputs and output positions for a batch of that many steps.
 int ChooseBatchSteps(std::size_t filterLength, int factor, clSplitConvolver::Use use,
                      const std::function<std::size_t(int)>& inputs,
                      const std::function<std::size_t(int)>& length,
-                     std::size_t mostPoints = kResamplerMostBatchPoints);
+                     std::size_t mostPoints = kResamplerMostBatchPoints,
+                     std::size_t mostPhasePoints = kResamplerMostPhasePoints);
 
 // The long filter from index 0 without the real transform's 2 / N, which the split engine does
 // not want.

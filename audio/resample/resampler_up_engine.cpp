@@ -7,14 +7,27 @@
 #include "audio/resample/resampler_kernels.h"
 #include "audio/resample/vector_kernels.h"
 
+namespace {
+
+// With O = 2 and the longest filters (N = 131072, the pairs to 176400), a step alone is all a
+// 65536-point transform holds, half of which goes to the filter's overlap; 131072 points hold
+// three steps, for a quarter less time per output (to 88200: seven steps instead of three, a
+// few per cent). With O = 3 the phase bound still keeps 65536 points, where larger transforms
+// measured no faster.
+constexpr std::size_t kMostUpBatchPoints = 131072;
+constexpr std::size_t kMostUpPhasePoints = 262144;
+
+}  // namespace
+
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
-    Prepare(design, design, kResamplerMostBatchPoints, channels, inputRate, outputRate);
+    Prepare(design, design, kMostUpBatchPoints, channels, inputRate, outputRate,
+            kMostUpPhasePoints);
 }
 
 void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
                          std::size_t mostPoints, int channels, std::int32_t inputRate,
-                         std::int32_t outputRate) {
+                         std::int32_t outputRate, std::size_t mostPhasePoints) {
     rule_ = clStepRule(design, inputRate, outputRate);
     channels_ = channels;
     inputRate_ = inputRate;
@@ -25,7 +38,8 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kKeptOutputs;
     const std::size_t tapCount = static_cast<std::size_t>(filterDesign.fftLength);
     batchSteps_ =
-        ChooseBatchSteps(tapCount, design.oversampling, kUse, inputs, length, mostPoints);
+        ChooseBatchSteps(tapCount, design.oversampling, kUse, inputs, length, mostPoints,
+                         mostPhasePoints);
     const ResamplerSpectraKey key{.inputRate = inputRate,
                                   .outputRate = outputRate,
                                   .taps = ResamplerTaps::kLongFilter,
@@ -156,10 +170,17 @@ int clUpEngine::EmitStep(std::size_t keptOffset) {
     const std::size_t emitted = (half_ - v + o - 1) / o;
     const std::size_t channels = static_cast<std::size_t>(channels_);
     for (const Lane& lane : lanes_) {
-        for (int k = 0; k < lane.width; ++k) {
-            const double* kept = lane.Kept(k) + keptOffset;
-            double* out = scratch_.data() + lane.firstChannel + k;
-            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept[j];
+        double* out = scratch_.data() + lane.firstChannel;
+        const double* kept0 = lane.Kept(0) + keptOffset;
+        if (lane.width == 1) {
+            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept0[j];
+            continue;
+        }
+        // Both channels in one pass, each frame's pair written together.
+        const double* kept1 = lane.Kept(1) + keptOffset;
+        for (std::size_t j = 0; j < emitted; ++j) {
+            out[j * channels] = kept0[j];
+            out[j * channels + 1] = kept1[j];
         }
     }
     outputStart_ = static_cast<int>(v + emitted * o - half_);

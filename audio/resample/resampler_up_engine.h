@@ -26,10 +26,12 @@ class clUpEngine : public clStepEngine {
 
   protected:
     // As Prepare, with the long filter taken from `filterDesign` instead of the design, whose
-    // own fftFilter goes unread, and batches on transforms of at most `mostPoints`.
+    // own fftFilter goes unread, and batches on transforms of at most `mostPoints`, and of at
+    // most `mostPhasePoints` for all phases together.
     void Prepare(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
                  std::size_t mostPoints, int channels, std::int32_t inputRate,
-                 std::int32_t outputRate);
+                 std::int32_t outputRate,
+                 std::size_t mostPhasePoints = kResamplerMostPhasePoints);
 
   private:
     struct Lane : LaneChannels {

@@ -165,13 +165,16 @@ ResamplerDesign StereoDesign(const Pair& pair) {
 }
 
 // The polyphase stages of designs with O = 3, 2 and 1, a lane of one channel and of two, and
-// those of one and two taps per phase (11025 -> 192000, 16000 -> 176400).
+// those of one and two taps per phase (11025 -> 192000, 16000 -> 176400), a short cycle over a
+// whole step, whose history is walked in pieces (8000 -> 12000), and the longest cycle
+// (11025 -> 32000).
 TEST_F(KernelSets, Interpolation) {
     for (const Pair& pair : {Pair{44100, 48000}, Pair{32000, 44100}, Pair{8000, 48000},
-                             Pair{11025, 192000}, Pair{16000, 176400}}) {
+                             Pair{11025, 192000}, Pair{16000, 176400}, Pair{8000, 12000},
+                             Pair{11025, 32000}}) {
         const ResamplerDesign design = StereoDesign(pair);
         const PolyphaseTable& table = design.polyphase;
-        const int count = 3 * static_cast<int>(table.order.size()) + 7;
+        const int count = std::max(3 * static_cast<int>(table.order.size()) + 7, 8191);
         const std::size_t o = static_cast<std::size_t>(design.oversampling);
         std::int64_t samples = 0;
         for (int i = 0; i < count; ++i) samples += table.step[i % table.order.size()];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -121,8 +122,12 @@ TEST(DecimatePhases, EqualsThePolyphaseSumOverTheInterleavedStream) {
     }
 }
 
-// Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, and O = 1.
-const Case kUpCases[] = {{44100, 48000, 3}, {32000, 44100, 2}, {16000, 44100, 2}, {8000, 48000, 1}};
+// Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, O = 1, a 6-entry
+// cycle (8000 -> 12000) that recurs over a thousand times in a block: its history is walked in
+// pieces, each order's taps once per piece, and the longest cycle of the converter's rates
+// (11025 -> 32000: 3840 entries).
+const Case kUpCases[] = {{44100, 48000, 3}, {32000, 44100, 2}, {16000, 44100, 2},
+                         {8000, 48000, 1},  {8000, 12000, 2},  {11025, 32000, 3}};
 
 TEST(InterpolateBlock, EqualsThePolyphaseSumOverTheInterleavedHistory) {
     for (const Case& c : kUpCases) {
@@ -132,7 +137,8 @@ TEST(InterpolateBlock, EqualsThePolyphaseSumOverTheInterleavedHistory) {
         ASSERT_EQ(design.oversampling, c.factor) << pair;
         const PolyphaseTable& table = design.polyphase;
         const int cycle = static_cast<int>(table.order.size());
-        const int count = 2 * cycle + cycle / 3 + 5;  // whole cycles and a part of one
+        // Whole cycles and a part of one, and for short cycles a whole step's worth.
+        const int count = std::max(2 * cycle + cycle / 3 + 5, 8191);
         const std::size_t o = static_cast<std::size_t>(c.factor);
         for (const int channels : {2, 3}) {
             // The table's steps hold the channel count of the stream it was designed for.

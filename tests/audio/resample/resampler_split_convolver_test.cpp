@@ -20,12 +20,14 @@ struct Case {
 
 // Blocks shorter than the most inputs, a filter longer than the block, outputs cut before the
 // convolution ends, sizes that pick a transform of three times a power of two, and blocks
-// several times the filter's length, which fill more than half of the transform.
+// several times the filter's length, which fill more than half of the transform. Factors past
+// 3 (the whole factors of 4 and 12 the converter uses) interleave through their own path.
 const Case kCases[] = {
     {2, 31, 20, 20, 0, 80},    {2, 31, 20, 13, 1, 80},    {3, 100, 24, 24, 2, 96},
     {3, 100, 24, 9, 1, 60},    {3, 17, 40, 40, 0, 160},   {2, 64, 32, 32, 1, 64},
     {3, 301, 64, 64, 2, 400},  {1, 31, 100, 100, 0, 130}, {1, 31, 100, 77, 0, 120},
-    {3, 50, 200, 200, 1, 650}, {2, 20, 300, 299, 1, 617},
+    {3, 50, 200, 200, 1, 650}, {2, 20, 300, 299, 1, 617}, {4, 61, 50, 50, 3, 260},
+    {12, 150, 30, 29, 5, 500}, {5, 40, 90, 90, 0, 489},
 };
 
 // Most of these cases run past their transform by a few positions, which wrap; the others fit.
