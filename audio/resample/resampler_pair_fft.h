@@ -41,6 +41,11 @@ class clPairFft {
     // Passes up to this length read the squares and cubes of their twiddles from the table;
     // longer ones compute them, because tables that size would crowd the data out of the caches.
     static constexpr std::size_t kStoredPowersLength = 4096;
+    // Thirds up to this many points run the radix-3 pass together with their opening pass. On
+    // longer thirds the joined pass's twelve streams, a power of two apart, fall into the same
+    // cache sets and measured up to three times slower than the two passes apart, so those sizes
+    // pay a pass over all points more than their powers of two.
+    static constexpr std::size_t kMostFusedThird = 2048;
 
     void Prepare(std::size_t points);
     std::size_t Points() const { return points_; }

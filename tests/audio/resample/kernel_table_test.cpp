@@ -89,9 +89,9 @@ TEST_F(KernelSets, ComplexTransforms) {
 }
 
 // Each of the pair transform's entries, on sizes with an opening radix-2 pass, without one, and
-// with a radix-3 pass.
+// with a radix-3 pass, joined to either opening pass on short thirds and on its own on long ones.
 TEST_F(KernelSets, PairTransforms) {
-    for (const std::size_t n : {16u, 48u, 2048u, 4096u, 12288u, 65536u}) {
+    for (const std::size_t n : {16u, 48u, 96u, 2048u, 4096u, 6144u, 12288u, 24576u, 65536u}) {
         clPairFft fft;
         fft.Prepare(n);
         const std::vector<double> re0 = Random(n, 1), im0 = Random(n, 2);

@@ -12,8 +12,9 @@ namespace {
 
 using resampler_test::Random;
 
-// Powers of two and three times powers of two.
-const std::size_t kSizes[] = {16, 32, 48, 64, 96, 128, 2048, 3072, 4096, 12288, 32768};
+// Powers of two and three times powers of two; of the latter, thirds that open with a radix-2
+// and with a radix-4 pass, up to and past the longest third whose radix-3 pass is fused.
+const std::size_t kSizes[] = {16, 32, 48, 64, 96, 128, 2048, 3072, 4096, 6144, 12288, 24576, 32768};
 
 TEST(PairFft, ForwardThenInverseMultipliesByTheSize) {
     for (std::size_t n : kSizes) {
