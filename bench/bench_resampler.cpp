@@ -95,11 +95,8 @@ void PrepareStore(const RatePair& pair, bool first) {
         clResamplerCache::Shared().Clear();
         return;
     }
-    clWaveFormat format;
-    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(pair.fin), 0,
-                                0, 64, 0});
     clResampler resampler;
-    resampler.Setup(format, pair.fout);
+    resampler.Setup(bench_signal::Format(pair.fin), pair.fout);
 }
 
 std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
@@ -183,11 +180,13 @@ const char* EngineName(Engine engine) {
 // host does for each file it converts), or the first such file of a process.
 enum class Run { kWhole, kFile, kFirstFile };
 
+// The run's word in benchmark names and ratio labels; none for a whole signal.
+std::string RunKind(Run run) {
+    return run == Run::kFile ? "file3s" : run == Run::kFirstFile ? "file3s-first" : "";
+}
+
 std::string Label(const RatePair& pair, Run run) {
-    const char* prefix = run == Run::kFile        ? "file3s:"
-                         : run == Run::kFirstFile ? "file3s-first:"
-                                                  : "";
-    return prefix + pair.Name();
+    return run == Run::kWhole ? pair.Name() : RunKind(run) + ":" + pair.Name();
 }
 
 void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, Run run) {
@@ -267,10 +266,8 @@ double Median(std::vector<double> values) {
 }
 
 void RegisterConversion(const RatePair& pair, Engine engine, Run run, int repetitions) {
-    const char* kind = run == Run::kFile        ? "file3s/"
-                       : run == Run::kFirstFile ? "file3s-first/"
-                                                : "convert/";
-    const std::string name = std::string(kind) + pair.Name() + "/" + EngineName(engine);
+    const std::string kind = run == Run::kWhole ? "convert" : RunKind(run);
+    const std::string name = kind + "/" + pair.Name() + "/" + EngineName(engine);
     benchmark::RegisterBenchmark(name.c_str(), BenchConversion, pair, engine, run)
         ->UseManualTime()
         ->Iterations(1)

@@ -39,11 +39,17 @@ inline std::vector<double> MusicLike(int rate, double seconds) {
     return signal;
 }
 
+// The material's format at `rate`: stereo float64.
+inline clWaveFormat Format(int rate) {
+    clWaveFormat format;
+    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(rate), 0, 0,
+                                64, 0});
+    return format;
+}
+
 // Converts `in` (at `fin`) to `fout` in host-sized blocks; the frames produced, 0 on failure.
 inline std::size_t Convert(const std::vector<double>& in, int fin, int fout) {
-    clWaveFormat format;
-    format.Set(WaveFormatRecord{kWaveTagFloat, kChannels, static_cast<std::uint32_t>(fin), 0, 0,
-                                64, 0});
+    const clWaveFormat format = Format(fin);
     clResampler resampler;
     if (!resampler.Setup(format, fout)) return 0;
     const std::size_t frames = in.size() / kChannels;
