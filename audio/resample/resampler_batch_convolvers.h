@@ -32,6 +32,6 @@ class clBatchConvolvers {
   private:
     int mostSteps_ = 1;
     clSplitConvolver most_;
-    // By steps; empty until a batch of that many first comes.
+    // By the most steps of each smaller size; empty until a batch of that size first comes.
     std::vector<std::optional<clSplitConvolver>> fewer_;
 };
