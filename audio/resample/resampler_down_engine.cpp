@@ -33,7 +33,8 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     }
     inputRate_ = inputRate;
     half_ = half;
-    convolvers_.Prepare(batchSteps_, SpectraKeys(), LongFilter(design));
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
+                        LongFilter(design));
     const std::size_t points = convolvers_.Most().Points();
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;

@@ -42,7 +42,7 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
     batchSteps_ = ChooseBatchSteps(foldedLength_, factor, kUse, inputs, length);
     inputRate_ = inputRate;
     outputRate_ = outputRate;
-    convolvers_.Prepare(batchSteps_, SpectraKeys(), FoldedFilter());
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(), FoldedFilter());
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;

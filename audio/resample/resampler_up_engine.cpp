@@ -42,7 +42,8 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
                          mostPhasePoints);
     outputRate_ = outputRate;
     tapCount_ = tapCount;
-    convolvers_.Prepare(batchSteps_, SpectraKeys(), LongFilter(filterDesign));
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
+                        LongFilter(filterDesign));
     const std::size_t o = factor_;
     const std::size_t longTail = static_cast<std::size_t>(design.fftLength) - 1;
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
