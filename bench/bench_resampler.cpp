@@ -6,8 +6,9 @@
 //   ratio file3s-first:44100->48000 soxr_vhq 0.800 (the same, our set-up store emptied first)
 //   ratio fft32768 fftw 1.400
 //   worst soxr_vhq_tb 0.970 96000->44100
-// Our converter's runs find the set-up store holding their pair, as a host's later files do; the
-// first-file runs empty it first (untimed) and are compared with the peers' 3-second files.
+// Our converter's runs follow an untimed conversion of their pair and find the set-up store as a
+// host's later files do; the first-file runs empty it first (untimed) and are compared with the
+// peers' 3-second files.
 // Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
 // the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
 // --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
