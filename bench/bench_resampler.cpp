@@ -6,8 +6,9 @@
 //   ratio file3s-first:44100->48000 soxr_vhq 0.800 (the same, our set-up store emptied first)
 //   ratio fft32768 fftw 1.400
 //   worst soxr_vhq_tb 0.970 96000->44100
-// Our converter's runs find the set-up store holding their pair, as a host's later files do; the
-// first-file runs empty it first (untimed) and are compared with the peers' 3-second files.
+// Our converter's runs follow an untimed conversion of their pair and find the set-up store as a
+// host's later files do; the first-file runs empty it first (untimed) and are compared with the
+// peers' 3-second files.
 // Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
 // the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
 // --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
@@ -84,19 +85,25 @@ const std::vector<float>& SignalAsFloat(int rate) {
     return signal;
 }
 
+// A whole signal, a 3-second file (the converter set up and torn down with it, as a converter
+// host does for each file it converts), or the first such file of a process.
+enum class Run { kWhole, kFile, kFirstFile };
+
 std::size_t RunOurs(const RatePair& pair, bool file) {
     return bench_signal::Convert(Signal(pair.fin, file), pair.fin, pair.fout);
 }
 
-// The pair's set-up products into the store, or the store emptied: the runs of other pairs
-// taking turns with this one would otherwise leave it in whatever state they left it.
-void PrepareStore(const RatePair& pair, bool first) {
-    if (first) {
+// The store as a host's later file of the pair finds it, or emptied: the runs of other pairs
+// taking turns with this one would otherwise leave it in whatever state they left it. A host's
+// earlier file has kept the set-up's products and those its short last batch made: one
+// conversion as long as the timed one (or a short file, before a whole long signal) leaves the
+// same.
+void PrepareStore(const RatePair& pair, Run run) {
+    if (run == Run::kFirstFile) {
         clResamplerCache::Shared().Clear();
         return;
     }
-    clResampler resampler;
-    resampler.Setup(bench_signal::Format(pair.fin), pair.fout);
+    RunOurs(pair, run != Run::kWhole || gSeconds > kFileSeconds);
 }
 
 std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
@@ -176,10 +183,6 @@ const char* EngineName(Engine engine) {
     return "";
 }
 
-// A whole signal, a 3-second file (the converter set up and torn down with it, as a converter
-// host does for each file it converts), or the first such file of a process.
-enum class Run { kWhole, kFile, kFirstFile };
-
 // The run's word in benchmark names and ratio labels; none for a whole signal.
 std::string RunKind(Run run) {
     return run == Run::kFile ? "file3s" : run == Run::kFirstFile ? "file3s-first" : "";
@@ -193,7 +196,7 @@ void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, Run 
     const bool file = run != Run::kWhole;
     std::size_t produced = 0;
     for (auto _ : state) {
-        if (engine == Engine::Ours) PrepareStore(pair, run == Run::kFirstFile);
+        if (engine == Engine::Ours) PrepareStore(pair, run);
         // Processor time, not wall time: the machines these run on are shared, and time spent
         // waiting for the processor would land on whichever engine happened to be running.
         const std::clock_t start = std::clock();

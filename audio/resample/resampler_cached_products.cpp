@@ -40,17 +40,34 @@ std::shared_ptr<const ResamplerDesign> CachedDesign(std::int32_t inputRate, std:
         [](const ResamplerDesign& design) { return HeapBytes(design); });
 }
 
-std::shared_ptr<const clSplitConvolver::Filter> CachedSpectra(
-    const ResamplerSpectraKey& k, const std::function<std::vector<double>()>& makeTaps) {
-    const ResamplerCacheKey key(
+namespace {
+
+ResamplerCacheKey StoreKey(const ResamplerSpectraKey& k) {
+    return ResamplerCacheKey(
         ResamplerCacheKey::Kind::kFilterSpectra,
         {KernelsInUse(), k.inputRate, k.outputRate, static_cast<std::int64_t>(k.taps),
          static_cast<std::int64_t>(k.tapCount), k.factor, static_cast<std::int64_t>(k.inputs),
          static_cast<std::int64_t>(k.length), static_cast<std::int64_t>(k.use)});
+}
+
+std::size_t SpectraBytes(const clSplitConvolver::Filter& filter) {
+    return filter.HeapBytes();
+}
+
+}  // namespace
+
+std::shared_ptr<const clSplitConvolver::Filter> CachedSpectra(
+    const ResamplerSpectraKey& k, const std::function<std::vector<double>()>& makeTaps) {
     return clResamplerCache::Shared().Find<clSplitConvolver::Filter>(
-        key,
+        StoreKey(k),
         [&] {
             return clSplitConvolver::MakeFilter(makeTaps(), k.factor, k.inputs, k.length, k.use);
         },
-        [](const clSplitConvolver::Filter& filter) { return filter.HeapBytes(); });
+        SpectraBytes);
+}
+
+std::shared_ptr<const clSplitConvolver::Filter> KeptSpectra(const ResamplerSpectraKey& k) {
+    return clResamplerCache::Shared().Find<clSplitConvolver::Filter>(
+        StoreKey(k), [] { return std::shared_ptr<const clSplitConvolver::Filter>(); },
+        SpectraBytes);
 }

@@ -40,3 +40,5 @@ struct ResamplerSpectraKey {
 // spectra are kept per kernel set (kernel_table.h).
 std::shared_ptr<const clSplitConvolver::Filter> CachedSpectra(
     const ResamplerSpectraKey& key, const std::function<std::vector<double>()>& makeTaps);
+// The spectra kept under `key`, or null: never made here.
+std::shared_ptr<const clSplitConvolver::Filter> KeptSpectra(const ResamplerSpectraKey& key);

@@ -15,15 +15,12 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     const std::size_t tapCount = static_cast<std::size_t>(design.fftLength);
     const std::size_t o = static_cast<std::size_t>(factor_);
     const std::size_t half = static_cast<std::size_t>(design.fftSize) / 2;
+    tapCount_ = tapCount;
     inputHistory_ = (tapCount + o - 1) / o - 1;
     residues_ = SplitByResidue(design.polyphase, factor_);
     // The decimation's first tap lies at most T2 + O positions before a batch's first frame.
     lookback_ = static_cast<std::size_t>(design.polyphase.taps) / o + 2;
-    // The steps' inputs sit O positions apart over their steps' positions; the phases' results
-    // are positioned by the inputs alone.
-    const auto inputs = [&](int steps) {
-        return inputHistory_ + (static_cast<std::size_t>(steps) * half + o - 1) / o;
-    };
+    const auto inputs = [this, half](int steps) { return BatchInputs(steps, half); };
     const auto length = [](int) { return std::size_t{0}; };
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
     batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length);
@@ -34,24 +31,19 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
         batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length,
                                        2 * kResamplerMostBatchPoints);
     }
-    const ResamplerSpectraKey key{.inputRate = inputRate,
-                                  .outputRate = outputRate,
-                                  .taps = ResamplerTaps::kLongFilter,
-                                  .tapCount = tapCount,
-                                  .factor = factor_,
-                                  .inputs = inputs(batchSteps_),
-                                  .length = 0,
-                                  .use = kUse};
-    convolver_.Prepare(CachedSpectra(key, [&] { return UnscaledLongFilter(design); }));
+    inputRate_ = inputRate;
+    half_ = half;
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
+                        LongFilter(design));
+    const std::size_t points = convolvers_.Most().Points();
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         // The decimation's padded taps read a little past the results.
-        lane.plane = convolver_.Points() + kResamplerPlanePadding +
-                     static_cast<std::size_t>(residues_.width);
+        lane.plane = points + kResamplerPlanePadding + static_cast<std::size_t>(residues_.width);
         lane.work.assign(2 * o * lane.plane, 0.0);
         lane.carry.assign(2 * o * lookback_, 0.0);
-        lane.blockPlane = convolver_.Points() + kResamplerPlanePadding;
+        lane.blockPlane = points + kResamplerPlanePadding;
         lane.blocks.assign(4 * lane.blockPlane, 0.0);
         lanes_.push_back(std::move(lane));
     }
@@ -62,6 +54,30 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
         2;
     scratch_.assign(frames * static_cast<std::size_t>(channels), 0.0);
     Align(design, outputRate);
+}
+
+// The steps' inputs sit O positions apart over their steps' positions; the phases' results
+// are positioned by the inputs alone.
+std::size_t clDownEngine::BatchInputs(int steps, std::size_t half) const {
+    const std::size_t o = static_cast<std::size_t>(factor_);
+    return inputHistory_ + (static_cast<std::size_t>(steps) * half + o - 1) / o;
+}
+
+clBatchConvolvers::KeyFor clDownEngine::SpectraKeys() const {
+    return [this](int steps) {
+        return ResamplerSpectraKey{.inputRate = inputRate_,
+                                   .outputRate = outputRate_,
+                                   .taps = ResamplerTaps::kLongFilter,
+                                   .tapCount = tapCount_,
+                                   .factor = factor_,
+                                   .inputs = BatchInputs(steps, half_),
+                                   .length = 0,
+                                   .use = clSplitConvolver::Use::kPhases};
+    };
+}
+
+clBatchConvolvers::MakeTaps clDownEngine::LongFilter(const ResamplerDesign& design) {
+    return [&design] { return UnscaledLongFilter(design); };
 }
 
 // Places the first output exactly on the first input frame: the start position, phase and
@@ -145,6 +161,8 @@ void clDownEngine::Batch(const ResamplerDesign& design, const std::vector<StepPl
     const std::int64_t start = cursor_.stuffStart;
     const std::size_t inputs = AdvanceBatch(plan, steps);
     const int next = 1 - block_;
+    const clSplitConvolver& convolver =
+        convolvers_.For(static_cast<int>(steps), SpectraKeys(), LongFilter(design));
     for (Lane& lane : lanes_) {
         // Short steps at the stream's end are filled up with zeros; the block's last frames are
         // the next block's history.
@@ -153,9 +171,9 @@ void clDownEngine::Batch(const ResamplerDesign& design, const std::vector<StepPl
             std::fill(block + inputHistory_ + staged_, block + inputHistory_ + inputs, 0.0);
             std::copy(block + inputs, block + inputs + inputHistory_, lane.Block(next, part));
         }
-        convolver_.ConvolvePhases(lane.Block(block_, 0), lane.Block(block_, 1),
-                                  inputHistory_ + inputs, lane.width == 2, lane.work.data(),
-                                  lane.plane);
+        convolver.ConvolvePhases(lane.Block(block_, 0), lane.Block(block_, 1),
+                                 inputHistory_ + inputs, lane.width == 2, lane.work.data(),
+                                 lane.plane);
     }
     block_ = next;
     staged_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/cache_line_storage.h"
+#include "audio/resample/resampler_batch_convolvers.h"
 #include "audio/resample/resampler_emitter.h"
 #include "audio/resample/resampler_kernels.h"
 #include "audio/resample/resampler_steps.h"
@@ -48,6 +49,9 @@ class clDownEngine : public clStepEngine {
         }
     };
 
+    std::size_t BatchInputs(int steps, std::size_t half) const;
+    clBatchConvolvers::KeyFor SpectraKeys() const;
+    static clBatchConvolvers::MakeTaps LongFilter(const ResamplerDesign& design);
     void Align(const ResamplerDesign& design, std::int32_t outputRate);
     // Where the next staged frame of a lane's channel goes.
     double* StagingEnd(Lane& lane, int part);
@@ -58,9 +62,12 @@ class clDownEngine : public clStepEngine {
     void CarryLookback(std::size_t inputs, bool toPlanes);
 
     int channels_ = 0;
+    std::int32_t inputRate_ = 0;
     std::int32_t outputRate_ = 0;
     int factor_ = 1;                // O
-    clSplitConvolver convolver_;    // the long filter at 1 / O of its rate, in O phases
+    std::size_t half_ = 0;          // N/2
+    std::size_t tapCount_ = 0;      // the long filter's
+    clBatchConvolvers convolvers_;  // the long filter at 1 / O of its rate, in O phases
     ResidueTable residues_;         // the decimation filter as it reads the phase results
     std::size_t inputHistory_ = 0;  // frames of input the long filter reaches back over
     std::size_t lookback_ = 0;      // results before a batch's first the decimation reads

@@ -40,16 +40,9 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kInterleaved;
     const int factor = static_cast<int>(factor_);
     batchSteps_ = ChooseBatchSteps(foldedLength_, factor, kUse, inputs, length);
-    const ResamplerSpectraKey key{.inputRate = inputRate,
-                                  .outputRate = outputRate,
-                                  .taps = ResamplerTaps::kFolded,
-                                  .tapCount = foldedLength_,
-                                  .factor = factor,
-                                  .inputs = BatchInputs(batchSteps_),
-                                  .length = BatchLength(batchSteps_),
-                                  .use = kUse};
-    convolver_.Prepare(
-        CachedSpectra(key, [this] { return ConvolveFilters(shortFilter_, longFilter_); }));
+    inputRate_ = inputRate;
+    outputRate_ = outputRate;
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(), FoldedFilter());
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
@@ -68,6 +61,23 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
     next_ = shortCentre;
     cursor_.readPosition = cursor_.historyFrames * table.phases - shortCentre;
     delayFrames_ = longCentre / design.oversampling;
+}
+
+clBatchConvolvers::KeyFor clFoldedEngine::SpectraKeys() const {
+    return [this](int steps) {
+        return ResamplerSpectraKey{.inputRate = inputRate_,
+                                   .outputRate = outputRate_,
+                                   .taps = ResamplerTaps::kFolded,
+                                   .tapCount = foldedLength_,
+                                   .factor = static_cast<int>(factor_),
+                                   .inputs = BatchInputs(steps),
+                                   .length = BatchLength(steps),
+                                   .use = clSplitConvolver::Use::kInterleaved};
+    };
+}
+
+clBatchConvolvers::MakeTaps clFoldedEngine::FoldedFilter() const {
+    return [this] { return ConvolveFilters(shortFilter_, longFilter_); };
 }
 
 // Input samples per channel the long filter takes for a batch of `steps`: the input frames of
@@ -115,10 +125,12 @@ void clFoldedEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,
     const std::size_t inputs = ReadBatchInput(taken, plan, steps);
     const std::size_t offset = static_cast<std::size_t>(p * (read_ - first));
     const std::size_t length = inputs * static_cast<std::size_t>(p) + foldedLength_ - 1;
+    clSplitConvolver& convolver =
+        convolvers_.For(static_cast<int>(steps), SpectraKeys(), FoldedFilter());
     for (Lane& lane : lanes_) {
         const double* in = input_.data() + lane.firstChannel;
-        convolver_.Convolve(in, lane.width == 2 ? in + 1 : nullptr, channels, inputs, 0,
-                            valid_ - offset, length, lane.stream.data() + offset * lane.width);
+        convolver.Convolve(in, lane.width == 2 ? in + 1 : nullptr, channels, inputs, 0,
+                           valid_ - offset, length, lane.stream.data() + offset * lane.width);
     }
     if (read_ == 0) UndoStartOfStream(inputs);
     read_ += static_cast<std::int64_t>(inputs);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/cache_line_storage.h"
+#include "audio/resample/resampler_batch_convolvers.h"
 #include "audio/resample/resampler_emitter.h"
 #include "audio/resample/resampler_steps.h"
 
@@ -33,6 +34,8 @@ class clFoldedEngine : public clStepEngine {
 
     std::size_t BatchInputs(int steps) const;
     std::size_t BatchLength(int steps) const;
+    clBatchConvolvers::KeyFor SpectraKeys() const;
+    clBatchConvolvers::MakeTaps FoldedFilter() const;
     std::size_t StreamLength(const ResamplerDesign& design) const;
     // The batch's steps' frames one after another into the batch input, each step zero-filled
     // to its need, and the state moved on past them; returns the frames written.
@@ -43,13 +46,15 @@ class clFoldedEngine : public clStepEngine {
     void ShiftStream(std::int64_t fromFrame, std::int64_t toFrame);
 
     int channels_ = 0;
+    std::int32_t inputRate_ = 0;
+    std::int32_t outputRate_ = 0;
     std::size_t half_ = 0;             // N/2
     std::int64_t factor_ = 1;          // P
     std::size_t framesPerStep_ = 0;    // the most input frames a step takes
     std::size_t foldedLength_ = 0;     // G's taps
     std::vector<double> shortFilter_;  // the interpolation filter from index 0
     std::vector<double> longFilter_;   // the long filter from index 0, without the 2 / N
-    clSplitConvolver convolver_;       // G, P phases at once
+    clBatchConvolvers convolvers_;     // G, P phases at once
     std::vector<Lane> lanes_;
     AlignedDoubles input_;    // interleaved input of a batch
     AlignedDoubles scratch_;  // interleaved output of one step

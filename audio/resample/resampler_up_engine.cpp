@@ -40,21 +40,16 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
     batchSteps_ =
         ChooseBatchSteps(tapCount, design.oversampling, kUse, inputs, length, mostPoints,
                          mostPhasePoints);
-    const ResamplerSpectraKey key{.inputRate = inputRate,
-                                  .outputRate = outputRate,
-                                  .taps = ResamplerTaps::kLongFilter,
-                                  .tapCount = tapCount,
-                                  .factor = design.oversampling,
-                                  .inputs = BatchInputs(batchSteps_),
-                                  .length = length(batchSteps_),
-                                  .use = kUse};
-    convolver_.Prepare(CachedSpectra(key, [&] { return UnscaledLongFilter(filterDesign); }));
+    outputRate_ = outputRate;
+    tapCount_ = tapCount;
+    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
+                        LongFilter(filterDesign));
     const std::size_t o = factor_;
     const std::size_t longTail = static_cast<std::size_t>(design.fftLength) - 1;
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
-        lane.plane = convolver_.Points() + kResamplerPlanePadding;
+        lane.plane = convolvers_.Most().Points() + kResamplerPlanePadding;
         lane.streams = o;
         lane.work.assign((2 * o + 2) * lane.plane, 0.0);
         lane.carryPlane = (longTail + o - 1) / o + 2;
@@ -68,6 +63,24 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
     scratch_.assign((size / (2 * o) + 1) * width, 0.0);
     cursor_.historyFrames = (design.polyphaseLength / 2) / (design.rate1 / inputRate) + 1;
     Align(design);
+}
+
+// The spectra of a batch of `steps`, as the store keeps them.
+clBatchConvolvers::KeyFor clUpEngine::SpectraKeys() const {
+    return [this](int steps) {
+        return ResamplerSpectraKey{.inputRate = inputRate_,
+                                   .outputRate = outputRate_,
+                                   .taps = ResamplerTaps::kLongFilter,
+                                   .tapCount = tapCount_,
+                                   .factor = static_cast<int>(factor_),
+                                   .inputs = BatchInputs(steps),
+                                   .length = static_cast<std::size_t>(steps) * half_,
+                                   .use = clSplitConvolver::Use::kKeptOutputs};
+    };
+}
+
+clBatchConvolvers::MakeTaps clUpEngine::LongFilter(const ResamplerDesign& filterDesign) {
+    return [&filterDesign] { return UnscaledLongFilter(filterDesign); };
 }
 
 // Input samples per channel the long filter takes for a batch of `steps`: one phase stream of
@@ -93,6 +106,14 @@ void clUpEngine::Align(const ResamplerDesign& design) {
 
 void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken,
                        const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit) {
+    Batch(design, design, taken, plan, steps, emit);
+}
+
+void clUpEngine::Batch(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
+                       const clAudioBuffer& taken, const std::vector<StepPlan>& plan,
+                       std::size_t steps, const Emission& emit) {
+    clSplitConvolver& convolver =
+        convolvers_.For(static_cast<int>(steps), SpectraKeys(), LongFilter(filterDesign));
     const int streamOffset = outputStart_;
     std::size_t frame = 0;
     for (std::size_t i = 0; i < steps; ++i) {
@@ -100,9 +121,9 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
         frame += plan[i].taken;
     }
     for (Lane& lane : lanes_) {
-        convolver_.ConvolveStreams(lane.work.data(), lane.plane, steps * half_,
-                                   static_cast<std::size_t>(streamOffset), lane.width == 2,
-                                   lane.Kept(0), lane.Kept(1));
+        convolver.ConvolveStreams(lane.work.data(), lane.plane, steps * half_,
+                                  static_cast<std::size_t>(streamOffset), lane.width == 2,
+                                  lane.Kept(0), lane.Kept(1));
         for (int k = 0; k < lane.width; ++k) {
             const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
             // Two at a time; a product by 1.0 is exact, so the sums are those of a plain loop.
@@ -117,7 +138,7 @@ void clUpEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken
         if (emit(scratch_.data(), produced, plan[i].last)) return;
     }
     // Kept outputs past the transform's points lie beyond the linear convolution: zeros.
-    const std::size_t points = convolver_.Points();
+    const std::size_t points = convolver.Points();
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const double* from = lane.Kept(k) + kept;

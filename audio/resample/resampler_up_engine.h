@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/cache_line_storage.h"
+#include "audio/resample/resampler_batch_convolvers.h"
 #include "audio/resample/resampler_emitter.h"
 #include "audio/resample/resampler_steps.h"
 
@@ -32,6 +33,11 @@ class clUpEngine : public clStepEngine {
                  std::size_t mostPoints, int channels, std::int32_t inputRate,
                  std::int32_t outputRate,
                  std::size_t mostPhasePoints = kResamplerMostPhasePoints);
+    // As Batch, with the long filter's spectra, when a batch of this size first needs them,
+    // made from `filterDesign`, the one Prepare took them from.
+    void Batch(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
+               const clAudioBuffer& taken, const std::vector<StepPlan>& plan, std::size_t steps,
+               const Emission& emit);
 
   private:
     struct Lane : LaneChannels {
@@ -51,6 +57,8 @@ class clUpEngine : public clStepEngine {
     };
 
     std::size_t BatchInputs(int steps) const;
+    clBatchConvolvers::KeyFor SpectraKeys() const;
+    static clBatchConvolvers::MakeTaps LongFilter(const ResamplerDesign& filterDesign);
     void Align(const ResamplerDesign& design);
     void InterpolateStep(const ResamplerDesign& design, const StepPlan& step,
                          const clAudioBuffer& taken, std::size_t firstFrame,
@@ -59,9 +67,11 @@ class clUpEngine : public clStepEngine {
 
     int channels_ = 0;
     std::int32_t inputRate_ = 0;
+    std::int32_t outputRate_ = 0;
+    std::size_t tapCount_ = 0;  // the long filter's
     std::size_t half_ = 0;        // N/2
     std::size_t factor_ = 1;      // O
-    clSplitConvolver convolver_;  // the long filter at 1 / O of its rate
+    clBatchConvolvers convolvers_;  // the long filter at 1 / O of its rate
     std::vector<Lane> lanes_;
     AlignedDoubles history_;  // interleaved input history
     AlignedDoubles scratch_;  // interleaved output of one step

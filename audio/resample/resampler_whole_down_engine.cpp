@@ -38,8 +38,8 @@ void clWholeDownEngine::Prepare(const ResamplerDesign& design, int channels,
     clUpEngine::Prepare(keptOutputs_, design, kMostPoints, channels, inputRate, outputRate);
 }
 
-void clWholeDownEngine::Batch(const ResamplerDesign&, const clAudioBuffer& taken,
+void clWholeDownEngine::Batch(const ResamplerDesign& design, const clAudioBuffer& taken,
                               const std::vector<StepPlan>& plan, std::size_t steps,
                               const Emission& emit) {
-    clUpEngine::Batch(keptOutputs_, taken, plan, steps, emit);
+    clUpEngine::Batch(keptOutputs_, design, taken, plan, steps, emit);
 }

@@ -22,7 +22,8 @@ class clWholeDownEngine : public clUpEngine {
 
     void Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                  std::int32_t outputRate);
-    // The design goes unused: the engine runs on the form it made of it.
+    // The engine runs on the form it made of the design, which gives only the long filter's
+    // spectra for a short batch.
     void Batch(const ResamplerDesign& design, const clAudioBuffer& taken,
                const std::vector<StepPlan>& plan, std::size_t steps, const Emission& emit);
 
