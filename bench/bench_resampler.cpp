@@ -6,9 +6,9 @@
 //   ratio file3s-first:44100->48000 soxr_vhq 0.800 (the same, our set-up store emptied first)
 //   ratio fft32768 fftw 1.400
 //   worst soxr_vhq_tb 0.970 96000->44100
-// Our converter's runs follow an untimed conversion of their pair and find the set-up store as a
-// host's later files do; the first-file runs empty it first (untimed) and are compared with the
-// peers' 3-second files.
+// Every engine's timed run follows an untimed conversion of its own of the pair, as a host's later
+// files do; our first-file runs then empty our set-up store and are compared with the peers'
+// 3-second files.
 // Modes: by default the five main pairs on a 60 s signal, 7 repetitions, the 3-second files and
 // the transforms; --matrix all 156 ordered pairs of the 13 rates on a short signal (3 s unless
 // --seconds says otherwise), 3 repetitions. --seconds=S sets the signal's length; Google
@@ -75,11 +75,11 @@ const std::vector<double>& Signal(int rate, bool file = false) {
     return signal;
 }
 
-const std::vector<float>& SignalAsFloat(int rate) {
-    static std::map<int, std::vector<float>> cache;
-    std::vector<float>& signal = cache[rate];
+const std::vector<float>& SignalAsFloat(int rate, bool file = false) {
+    static std::map<std::pair<int, bool>, std::vector<float>> cache;
+    std::vector<float>& signal = cache[{rate, file}];
     if (signal.empty()) {
-        const std::vector<double>& source = Signal(rate);
+        const std::vector<double>& source = Signal(rate, file);
         signal.assign(source.begin(), source.end());
     }
     return signal;
@@ -91,19 +91,6 @@ enum class Run { kWhole, kFile, kFirstFile };
 
 std::size_t RunOurs(const RatePair& pair, bool file) {
     return bench_signal::Convert(Signal(pair.fin, file), pair.fin, pair.fout);
-}
-
-// The store as a host's later file of the pair finds it, or emptied: the runs of other pairs
-// taking turns with this one would otherwise leave it in whatever state they left it. A host's
-// earlier file has kept the set-up's products and those its short last batch made: one
-// conversion as long as the timed one (or a short file, before a whole long signal) leaves the
-// same.
-void PrepareStore(const RatePair& pair, Run run) {
-    if (run == Run::kFirstFile) {
-        clResamplerCache::Shared().Clear();
-        return;
-    }
-    RunOurs(pair, run != Run::kWhole || gSeconds > kFileSeconds);
 }
 
 std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
@@ -139,8 +126,8 @@ std::size_t RunSoxr(const RatePair& pair, bool ourTransitionBand, bool file) {
     return produced;
 }
 
-std::size_t RunSamplerate(const RatePair& pair) {
-    const std::vector<float>& in = SignalAsFloat(pair.fin);
+std::size_t RunSamplerate(const RatePair& pair, bool file) {
+    const std::vector<float>& in = SignalAsFloat(pair.fin, file);
     int error = 0;
     const std::unique_ptr<SRC_STATE, decltype(&src_delete)> resampler(
         src_new(SRC_SINC_BEST_QUALITY, kChannels, &error), src_delete);
@@ -192,28 +179,38 @@ std::string Label(const RatePair& pair, Run run) {
     return run == Run::kWhole ? pair.Name() : RunKind(run) + ":" + pair.Name();
 }
 
+std::size_t Convert(const RatePair& pair, Engine engine, bool file) {
+    switch (engine) {
+        case Engine::Ours:
+            return RunOurs(pair, file);
+        case Engine::SoxrVhq:
+            return RunSoxr(pair, false, file);
+        case Engine::SoxrVhqOurBand:
+            return RunSoxr(pair, true, file);
+        case Engine::SamplerateBest:
+            return RunSamplerate(pair, file);
+    }
+    return 0;
+}
+
+// Every engine's timed run follows an untimed conversion of its own of the pair (a short file
+// before a whole long signal), so each finds the caches and its allocations as a host's later file
+// does, whatever pair ran before; ours also finds its set-up store holding what that file kept.
+// The first-file runs then empty the store.
+void Warm(const RatePair& pair, Engine engine, Run run) {
+    Convert(pair, engine, run != Run::kWhole || gSeconds > kFileSeconds);
+    if (engine == Engine::Ours && run == Run::kFirstFile) clResamplerCache::Shared().Clear();
+}
+
 void BenchConversion(benchmark::State& state, RatePair pair, Engine engine, Run run) {
     const bool file = run != Run::kWhole;
     std::size_t produced = 0;
     for (auto _ : state) {
-        if (engine == Engine::Ours) PrepareStore(pair, run);
+        Warm(pair, engine, run);
         // Processor time, not wall time: the machines these run on are shared, and time spent
         // waiting for the processor would land on whichever engine happened to be running.
         const std::clock_t start = std::clock();
-        switch (engine) {
-            case Engine::Ours:
-                produced = RunOurs(pair, file);
-                break;
-            case Engine::SoxrVhq:
-                produced = RunSoxr(pair, false, file);
-                break;
-            case Engine::SoxrVhqOurBand:
-                produced = RunSoxr(pair, true, file);
-                break;
-            case Engine::SamplerateBest:
-                produced = RunSamplerate(pair);
-                break;
-        }
+        produced = Convert(pair, engine, file);
         const double elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         state.SetIterationTime(elapsed);
         // A failed run's time says nothing: it gets no ratio.
