@@ -50,10 +50,24 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
         // The decimation's padded taps read a little past the results.
         lane.plane = convolver_.Points() + kResamplerPlanePadding +
                      static_cast<std::size_t>(residues_.width);
-        lane.work.assign(2 * o * lane.plane, 0.0);
+        // Clearing the planes whole costs a short file's conversion several per cent. The
+        // transforms write every plane's first Points() values before each use; the padding past
+        // them is only ever read, by zero taps, and must hold numbers, which a block kept from
+        // an earlier conversion need not.
+        lane.work.resize(2 * o * lane.plane);
+        for (std::size_t k = 0; k < 2 * o; ++k) {
+            double* results = lane.work.data() + k * lane.plane;
+            std::fill(results + convolver_.Points(), results + lane.plane, 0.0);
+        }
         lane.carry.assign(2 * o * lookback_, 0.0);
         lane.blockPlane = convolver_.Points() + kResamplerPlanePadding;
-        lane.blocks.assign(4 * lane.blockPlane, 0.0);
+        lane.blocks.resize(4 * lane.blockPlane);
+        // The first block's history is the silence before the stream; every later one is copied
+        // in, and staging and the filter's zero fill write the rest.
+        for (int part = 0; part < 2; ++part) {
+            double* history = lane.Block(0, part);
+            std::fill(history, history + inputHistory_, 0.0);
+        }
         lanes_.push_back(std::move(lane));
     }
     // A step decimates its N/2 + 1 positions at R1 to Fout: one output per R1 / Fout of them,
