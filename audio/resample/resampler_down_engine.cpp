@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/resample/resampler_cached_products.h"
+#include "audio/resample/vector_kernels.h"
 #include "audio/sample_accessor.h"
 
 void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
@@ -40,11 +41,26 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         // The decimation's padded taps read a little past the results.
-        lane.plane = points + kResamplerPlanePadding + static_cast<std::size_t>(residues_.width);
-        lane.work.assign(2 * o * lane.plane, 0.0);
+        lane.plane = points + kResamplerPlanePadding +
+                     static_cast<std::size_t>(residues_.width);
+        // Clearing the planes whole costs a short file's conversion several per cent. The
+        // transforms write every plane's first Points() values before each use; the padding past
+        // them is only ever read, by zero taps, and must hold numbers, which a block kept from
+        // an earlier conversion need not.
+        lane.work.resize(2 * o * lane.plane);
+        for (std::size_t k = 0; k < 2 * o; ++k) {
+            double* results = lane.work.data() + k * lane.plane;
+            std::fill(results + points, results + lane.plane, 0.0);
+        }
         lane.carry.assign(2 * o * lookback_, 0.0);
         lane.blockPlane = points + kResamplerPlanePadding;
-        lane.blocks.assign(4 * lane.blockPlane, 0.0);
+        lane.blocks.resize(4 * lane.blockPlane);
+        // The first block's history is the silence before the stream; every later one is copied
+        // in, and staging and the filter's zero fill write the rest.
+        for (int part = 0; part < 2; ++part) {
+            double* history = lane.Block(0, part);
+            std::fill(history, history + inputHistory_, 0.0);
+        }
         lanes_.push_back(std::move(lane));
     }
     // A step decimates its N/2 + 1 positions at R1 to Fout: one output per R1 / Fout of them,
@@ -103,7 +119,21 @@ void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t cha
     const std::size_t frameBytes = channels * sizeof(double);
     const std::uint8_t* at = frames + firstChannel * sizeof(double);
     if (width == 2) {
-        for (std::size_t j = 0; j < count; ++j, at += frameBytes) {
+        using vector_kernels::Double2;
+        using Lanes2 = long long __attribute__((vector_size(16)));
+        std::size_t j = 0;
+        // Two frames at a time, their pairs regrouped into two values of each plane: half the
+        // loads and stores of one value at a time, which bound this loop on blocks in the cache.
+        for (; j + 2 <= count; j += 2, at += 2 * frameBytes) {
+            Double2 first, second;
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&second, at + frameBytes, sizeof second);
+            const Double2 left = __builtin_shuffle(first, second, Lanes2{0, 2});
+            const Double2 right = __builtin_shuffle(first, second, Lanes2{1, 3});
+            std::memcpy(real + j, &left, sizeof left);
+            std::memcpy(imaginary + j, &right, sizeof right);
+        }
+        for (; j < count; ++j, at += frameBytes) {
             double pair[2];
             std::memcpy(pair, at, sizeof pair);
             real[j] = pair[0];

@@ -32,9 +32,12 @@ class clDownEngine : public clStepEngine {
                const Emission& emit);
 
   private:
+    // Storage that every batch writes before it reads; Prepare clears only what it does not.
+    using UnclearedDoubles = std::vector<double, CacheLineAllocator<double, false>>;
+
     struct Lane : LaneChannels {
         // The long filter's O phase results, a real and an imaginary plane each, `plane` apart.
-        AlignedDoubles work;
+        UnclearedDoubles work;
         std::size_t plane = 0;
         // The last results of each phase plane of the batch before, which the decimation still
         // reads.
@@ -42,7 +45,7 @@ class clDownEngine : public clStepEngine {
         // Two blocks of the long filter's input, taken in turn: each holds the last input frames
         // of the batch before (which the filter still reaches back to) and then the frames
         // staged for this one, a real and an imaginary plane of `blockPlane` each.
-        AlignedDoubles blocks;
+        UnclearedDoubles blocks;
         std::size_t blockPlane = 0;
         double* Block(int block, int part) {
             return blocks.data() + static_cast<std::size_t>(2 * block + part) * blockPlane;

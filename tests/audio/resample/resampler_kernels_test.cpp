@@ -25,9 +25,12 @@ struct Case {
     int factor;  // the O the design picks, checked below
 };
 
-// 16000 -> 11025: O = 3 with an order cycle too long for the taps to stay in registers over it.
-const Case kCases[] = {{96000, 44100, 3}, {48000, 44100, 3}, {16000, 11025, 3}, {44100, 32000, 2},
-                       {48000, 32000, 2}, {96000, 48000, 1}, {192000, 8000, 1}};
+// Periods of O cycles of the order table: O = 3 cycles of 49 entries (96 -> 44.1 kHz), 147 and
+// 1 (its taps serve several periods at once, the last run of them cut short), O = 2 cycles of
+// 160, 20 and 1 entries; O = 1.
+const Case kCases[] = {{96000, 44100, 3}, {48000, 44100, 3},  {16000, 11025, 3}, {32000, 12000, 3},
+                       {44100, 32000, 2}, {176400, 48000, 2}, {48000, 32000, 2}, {96000, 48000, 1},
+                       {192000, 8000, 1}};
 
 // Decimation positions of a run: several of the periods in which O = 3 designs repeat their orders
 // and residues (960 positions at 96 -> 44.1 kHz), and a part of one.
