@@ -13,10 +13,9 @@ bool clResampler::Process(clAudioBuffer& source, bool final) {
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     clWaveFormat format = source.Format();
     format.SetRate(static_cast<std::uint32_t>(outputRate_));
-    // The input queued from earlier calls counts too: a batch it completes emits its output now.
     const std::int64_t estimate =
-        ((std::int64_t{queue_.Available()} + source.Valid()) / frameBytes + flushFrames_) *
-        outputRate_ / inputRate_;
+        (static_cast<std::int64_t>(source.Valid() / frameBytes) + flushFrames_) * outputRate_ /
+        inputRate_;
     const std::uint64_t outputBytes =
         static_cast<std::uint64_t>(channels_) * 2 * estimate * bytesPerSample_;
     if (outputBytes > UINT32_MAX) return false;
