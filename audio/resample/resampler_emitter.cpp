@@ -56,10 +56,18 @@ void clStreamEmitter::Store(clAudioBuffer& output, const double* produced, int f
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(bytesPerSample_ * channels_);
     const std::uint32_t valid = output.Valid();
     // Grown only when short: shrinking it to fit would make the next call's sizing refill it.
+    // A batch of queued input can emit several times what the call's own input sized the output
+    // for, a step at a time; growing by half the capacity at least keeps those steps from copying
+    // the whole output each.
     const std::uint32_t room = valid + static_cast<std::uint32_t>(producedFrames) * frameBytes;
-    if (room > output.Capacity() && !output.Resize(room, ResizeOptions::Keep)) {
-        failed_ = true;
-        return;
+    if (room > output.Capacity()) {
+        const std::uint64_t ahead = std::uint64_t{output.Capacity()} + output.Capacity() / 2;
+        const std::uint32_t grown =
+            static_cast<std::uint32_t>(std::clamp<std::uint64_t>(ahead, room, UINT32_MAX));
+        if (!output.Resize(grown, ResizeOptions::Keep)) {
+            failed_ = true;
+            return;
+        }
     }
     const std::size_t count = static_cast<std::size_t>(frames) * channels_;
     const double* from = produced + static_cast<std::size_t>(firstFrame) * channels_;

@@ -1,9 +1,15 @@
 #include "audio/resample/resampler_split_convolver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "audio/resample/vector_kernels.h"
+
 namespace {
+
+using Pair = vector_kernels::Double2;
+using PairLanes = long long __attribute__((vector_size(16)));  // shuffle masks for Pair
 
 // Planes a power of two apart would share cache sets and evict each other.
 constexpr std::size_t kPlanePadding = 40;
@@ -193,7 +199,28 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t fi
                                       : static_cast<std::size_t>(factor_);
     const double* phases = phases_.data() + first;
     double* to = out + (start + first * o) * kChannels;
-    for (std::size_t m = 0; m < rounds; ++m) {
+    std::size_t m = 0;
+    if constexpr (kChannels == 2) {
+        // Two rounds at a time: one unpack makes each position's pair of two phase values.
+        for (; m + 2 <= rounds; m += 2) {
+            for (std::size_t r = 0; r < o; ++r) {
+                const double* phase = phases + r * 2 * plane_ + m;
+                const Pair re = vector_kernels::LoadVector<Pair>(phase);
+                const Pair im = vector_kernels::LoadVector<Pair>(phase + plane_);
+                double* at = to + (m * o + r) * kChannels;
+                double* next = at + o * kChannels;
+                Pair first = __builtin_shuffle(re, im, PairLanes{0, 2});
+                Pair second = __builtin_shuffle(re, im, PairLanes{1, 3});
+                if constexpr (kAdd) {
+                    first += vector_kernels::LoadVector<Pair>(at);
+                    second += vector_kernels::LoadVector<Pair>(next);
+                }
+                std::memcpy(at, &first, sizeof first);
+                std::memcpy(next, &second, sizeof second);
+            }
+        }
+    }
+    for (; m < rounds; ++m) {
         for (std::size_t r = 0; r < o; ++r) {
             const double* phase = phases + r * 2 * plane_ + m;
             double* at = to + (m * o + r) * kChannels;

@@ -128,9 +128,13 @@ TEST(DecimatePhases, EqualsThePolyphaseSumOverTheInterleavedStream) {
 // Up-sampling designs: O = 3 with 10 taps per phase (480-entry cycles), O = 2, O = 1, a 6-entry
 // cycle (8000 -> 12000) that recurs over a thousand times in a block: its history is walked in
 // pieces, each order's taps once per piece, and the longest cycle of the converter's rates
-// (11025 -> 32000: 3840 entries).
-const Case kUpCases[] = {{44100, 48000, 3}, {32000, 44100, 2}, {16000, 44100, 2},
-                         {8000, 48000, 1},  {8000, 12000, 2},  {11025, 32000, 3}};
+// (11025 -> 32000: 3840 entries). Up to seven taps the outputs are made a stream at a time over
+// whole periods of the table, four to a store: one tap per phase (22050 -> 192000 with O = 3,
+// 8000 -> 176400 with O = 2), and three with a stream's last outputs short of four
+// (32000 -> 176400: 441 per stream).
+const Case kUpCases[] = {{44100, 48000, 3},  {32000, 44100, 2}, {16000, 44100, 2},
+                         {8000, 48000, 1},   {8000, 12000, 2},  {11025, 32000, 3},
+                         {22050, 192000, 3}, {8000, 176400, 2}, {32000, 176400, 2}};
 
 TEST(InterpolateBlock, EqualsThePolyphaseSumOverTheInterleavedHistory) {
     for (const Case& c : kUpCases) {
