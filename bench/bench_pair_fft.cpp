@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     // The set the CPU gets unprefixed, as the converter runs; every other set it can run apart.
     std::vector<KernelChoice> sets;
     const std::string chosen = ResamplerKernels().name;
-    for (KernelSet set : {KernelSet::kAvx2, KernelSet::kBaseline}) {
+    for (KernelSet set : {KernelSet::kAvx512, KernelSet::kAvx2, KernelSet::kBaseline}) {
         const KernelTable* table = KernelsOf(set);
         if (table == nullptr) continue;
         const bool best = chosen == table->name;
