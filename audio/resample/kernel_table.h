@@ -49,6 +49,7 @@ struct KernelTable {
 enum class KernelSet {
     kBaseline,  // x86-64 as every such CPU has it (SSE2)
     kAvx2,      // AVX2 and FMA (x86-64-v3)
+    kAvx512,    // AVX-512 F, VL, DQ, BW and CD on top (x86-64-v4)
 };
 
 // The table in use: the one chosen at the first call, unless a test has forced another.
@@ -62,3 +63,4 @@ bool ForceKernels(KernelSet set);
 // Each instruction set's table, from its own translation unit.
 const KernelTable& BaselineKernels();
 const KernelTable& Avx2Kernels();
+const KernelTable& Avx512Kernels();

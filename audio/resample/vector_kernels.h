@@ -16,6 +16,7 @@ namespace vector_kernels {
 
 using Double2 = double __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
+using Double8 = double __attribute__((vector_size(64)));  // only the AVX-512 set computes on these
 using Lanes4 = long long __attribute__((vector_size(32)));  // shuffle masks for Double4
 
 // Unaligned loads and stores: the kernels walk arrays at any double offset.
@@ -29,6 +30,9 @@ template <typename Vector>
     return LoadVector<Double4>(p);
 }
 [[gnu::always_inline]] inline void Store(double* p, Double4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+[[gnu::always_inline]] inline void Store(double* p, Double8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 

@@ -20,7 +20,8 @@
 // as in the 2- and 4-point transforms or the one-tap decimation, the two agree bit for bit). The
 // bound, 1e-14 of the largest output, is some 16 times the worst difference measured (6e-16, on
 // whole conversions and on 65536-point transforms alike) and far below any fault, which moves
-// outputs by whole parts of their size.
+// outputs by whole parts of their size. The AVX-512 set does in each lane what the AVX2 set does,
+// on wider vectors where a pass has the points for them, so the two agree bit for bit.
 
 namespace {
 
@@ -32,12 +33,28 @@ bool HaveAvx2() {
     return KernelsOf(KernelSet::kAvx2) != nullptr;
 }
 
-// `run` once on each set; the outputs it returns must agree within the bound.
+bool HaveAvx512() {
+    return KernelsOf(KernelSet::kAvx512) != nullptr;
+}
+
+// `run` once on each set; the outputs it returns must agree within the bound, and those of the
+// AVX-512 set, where the CPU has it, with the AVX2 set's exactly.
 void ExpectSameOnBothSets(const std::function<std::vector<double>()>& run,
                           const std::string& what) {
     ASSERT_TRUE(ForceKernels(KernelSet::kBaseline));
     ASSERT_STREQ(ResamplerKernels().name, "baseline");
     const std::vector<double> baseline = run();
+    if (HaveAvx512()) {
+        ASSERT_TRUE(ForceKernels(KernelSet::kAvx512));
+        ASSERT_STREQ(ResamplerKernels().name, "avx512");
+        const std::vector<double> avx512 = run();
+        ASSERT_TRUE(ForceKernels(KernelSet::kAvx2));
+        const std::vector<double> avx2 = run();
+        ASSERT_EQ(avx512.size(), avx2.size()) << what;
+        const auto differ = std::mismatch(avx512.begin(), avx512.end(), avx2.begin());
+        EXPECT_TRUE(differ.first == avx512.end())
+            << what << ": avx512 and avx2 differ first at " << differ.first - avx512.begin();
+    }
     ASSERT_TRUE(ForceKernels(KernelSet::kAvx2));
     ASSERT_STREQ(ResamplerKernels().name, "avx2");
     const std::vector<double> avx2 = run();
@@ -60,11 +77,14 @@ class KernelSets : public ::testing::Test {
 };
 
 TEST(KernelChoice, TheChosenSetIsTheBestTheCpuRuns) {
-    EXPECT_STREQ(ResamplerKernels().name, HaveAvx2() ? "avx2" : "baseline");
+    EXPECT_STREQ(ResamplerKernels().name,
+                 HaveAvx512() ? "avx512" : (HaveAvx2() ? "avx2" : "baseline"));
+    EXPECT_TRUE(!HaveAvx512() || HaveAvx2());
     ASSERT_NE(KernelsOf(KernelSet::kBaseline), nullptr);
     EXPECT_TRUE(ForceKernels(KernelSet::kBaseline));
     EXPECT_STREQ(ResamplerKernels().name, "baseline");
     EXPECT_EQ(ForceKernels(KernelSet::kAvx2), HaveAvx2());
+    EXPECT_EQ(ForceKernels(KernelSet::kAvx512), HaveAvx512());
 }
 
 TEST_F(KernelSets, ComplexTransforms) {
@@ -89,9 +109,12 @@ TEST_F(KernelSets, ComplexTransforms) {
 }
 
 // Each of the pair transform's entries, on sizes with an opening radix-2 pass, without one, and
-// with a radix-3 pass, joined to either opening pass on short thirds and on its own on long ones.
+// with a radix-3 pass, joined to either opening pass on short thirds and on its own on long ones;
+// the short ones also on either side of the passes with eight points to a vector (a pass of 16
+// points has four, one of 32 eight; a third of 16 opens on parts of four, one of 32 of sixteen).
 TEST_F(KernelSets, PairTransforms) {
-    for (const std::size_t n : {16u, 48u, 96u, 2048u, 4096u, 6144u, 12288u, 24576u, 65536u}) {
+    for (const std::size_t n :
+         {16u, 32u, 48u, 64u, 96u, 192u, 2048u, 4096u, 6144u, 12288u, 24576u, 65536u}) {
         clPairFft fft;
         fft.Prepare(n);
         const std::vector<double> re0 = Random(n, 1), im0 = Random(n, 2);
@@ -239,8 +262,8 @@ TEST_F(KernelSets, FilterDesignIsTheSameBitForBit) {
     for (const auto& [shorter, longer] : sizes) {
         const std::vector<double> a = Random(shorter, 51), b = Random(longer, 52);
         const std::vector<double> expected = rows(a, b);
-        for (const KernelSet set : {KernelSet::kBaseline, KernelSet::kAvx2}) {
-            ASSERT_TRUE(ForceKernels(set));
+        for (const KernelSet set : {KernelSet::kBaseline, KernelSet::kAvx2, KernelSet::kAvx512}) {
+            if (!ForceKernels(set)) continue;
             EXPECT_EQ(ConvolveFilters(a, b), expected)
                 << shorter << " x " << longer << " on " << ResamplerKernels().name;
         }
@@ -252,6 +275,10 @@ TEST_F(KernelSets, FilterDesignIsTheSameBitForBit) {
         const ResamplerDesign avx2 = StereoDesign(pair);
         EXPECT_EQ(baseline.fftFilter, avx2.fftFilter) << pair.Name();
         EXPECT_EQ(baseline.polyphase.coefficients, avx2.polyphase.coefficients) << pair.Name();
+        if (!ForceKernels(KernelSet::kAvx512)) continue;
+        const ResamplerDesign avx512 = StereoDesign(pair);
+        EXPECT_EQ(baseline.fftFilter, avx512.fftFilter) << pair.Name();
+        EXPECT_EQ(baseline.polyphase.coefficients, avx512.polyphase.coefficients) << pair.Name();
     }
 }
 
