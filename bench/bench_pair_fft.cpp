@@ -7,6 +7,7 @@
 // fftw_estimate and fftw_measure are FFTW's split-array transform (fftw_plan_guru_split_dft);
 // fftw_measure_interleaved is its transform of interleaved complex values, which its vector code
 // favours, as a bound on what a transform of these sizes can do. FFTW runs in place, as ours.
+// Then, for our sets only, the forms the converter calls beside them (see BenchFused).
 // Options: --sizes=N,N,... (default: all), --runs=R (interleaved rounds, default 9).
 
 #include <fftw3.h>
@@ -20,8 +21,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "audio/cache_line_storage.h"
 #include "audio/resample/kernel_table.h"
 #include "audio/resample/resampler_pair_fft.h"
 
@@ -127,6 +130,56 @@ struct KernelChoice {
     const char* prefix;
 };
 
+// The forms the converter's convolutions call, which FFTW has no counterpart of: a forward
+// transform of a half-filled block, and inverses that first form a product, or a sum of three
+// products, while reading them in. Those read two and six times the arrays a plain inverse
+// does, so their time per point shows where the memory, not the arithmetic, sets the pace.
+// One line each: time <set>pairfft<N>-<form> <us> us <ns> ns/point.
+void BenchFused(std::size_t n, int runs, const std::vector<KernelChoice>& sets,
+                const clPairFft& fft, Data& data) {
+    constexpr std::size_t kSummed = 3;
+    std::vector<AlignedDoubles> arrays(4 * kSummed + 2, AlignedDoubles(n));
+    std::mt19937 generator(static_cast<unsigned>(n) + 1);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (std::size_t a = 0; a < 4 * kSummed; ++a) {
+        for (double& x : arrays[a]) x = value(generator);
+    }
+    clPairFft::Products one{1, {arrays[0].data()}, {arrays[1].data()}, {arrays[2].data()},
+                            {arrays[3].data()}};
+    clPairFft::Products summed;
+    summed.count = kSummed;
+    for (std::size_t t = 0; t < kSummed; ++t) {
+        summed.re[t] = arrays[4 * t].data();
+        summed.im[t] = arrays[4 * t + 1].data();
+        summed.factorRe[t] = arrays[4 * t + 2].data();
+        summed.factorIm[t] = arrays[4 * t + 3].data();
+    }
+    double* outRe = arrays[4 * kSummed].data();
+    double* outIm = arrays[4 * kSummed + 1].data();
+    const std::pair<const char*, std::function<void()>> forms[] = {
+        {"forwardhalfzero", [&] { fft.ForwardHalfZero(data.re, data.im); }},
+        {"multiplyinverse", [&] { fft.MultiplySumInverse(one, outRe, outIm); }},
+        {"multiplysuminverse3", [&] { fft.MultiplySumInverse(summed, outRe, outIm); }},
+    };
+    for (const auto& [form, run] : forms) {
+        std::vector<Variant> variants;
+        for (const KernelChoice& choice : sets) {
+            const KernelSet set = choice.set;
+            variants.push_back({choice.prefix, [set, &run] {
+                                    ForceKernels(set);
+                                    run();
+                                }});
+        }
+        const std::map<std::string, double> medians = TimeInterleaved(variants, data, runs);
+        for (const KernelChoice& choice : sets) {
+            const double seconds = medians.at(choice.prefix);
+            std::printf("time %spairfft%zu-%s %.3f us %.3f ns/point\n", choice.prefix, n, form,
+                        1e6 * seconds, 1e9 * seconds / static_cast<double>(n));
+        }
+        std::fflush(stdout);
+    }
+}
+
 void BenchSize(std::size_t n, int runs, const std::vector<KernelChoice>& sets) {
     Data data(n);
     fftw_plan plans[2][3];  // [forward?][estimate, measure, interleaved measure]
@@ -180,6 +233,7 @@ void BenchSize(std::size_t n, int runs, const std::vector<KernelChoice>& sets) {
     for (auto& pair : plans) {
         for (fftw_plan plan : pair) fftw_destroy_plan(plan);
     }
+    BenchFused(n, runs, sets, fft, data);
 }
 
 }  // namespace
