@@ -14,8 +14,8 @@ namespace {
 // three steps, for a quarter less time per output (to 88200: seven steps instead of three, a
 // few per cent). With O = 3 the phase bound still keeps 65536 points, where larger transforms
 // measured no faster.
-constexpr std::size_t kMostUpBatchPoints = 131072;
-constexpr std::size_t kMostUpPhasePoints = 262144;
+constexpr std::size_t kMostUpBatchPoints = kResamplerMostGrownBatchPoints;
+constexpr std::size_t kMostUpPhasePoints = kResamplerMostGrownPhasePoints;
 
 }  // namespace
 
