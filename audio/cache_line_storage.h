@@ -67,6 +67,9 @@ struct CacheLineAllocator {
 };
 
 using AlignedDoubles = std::vector<double, CacheLineAllocator<double>>;
+// Storage whose users write every value before they read it, and clear the rest themselves:
+// clearing multi-megabyte blocks whole would cost a short conversion several per cent.
+using UnclearedDoubles = std::vector<double, CacheLineAllocator<double, false>>;
 // Audio bytes: a buffer's bytes beyond its valid ones are undefined, so growing one does not
 // clear them.
 using AlignedBytes = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t, false>>;

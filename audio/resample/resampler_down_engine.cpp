@@ -26,11 +26,13 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     constexpr clSplitConvolver::Use kUse = clSplitConvolver::Use::kPhases;
     batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length);
     // A batch of one step spends half its transform or more on the inputs the filter reaches
-    // back to; a larger transform that holds several costs up to a tenth less per output on long
-    // streams, and a little less on short ones with the set-up included, for more memory.
+    // back to; a larger transform that holds several costs up to a tenth less per output, for
+    // more memory (at 176.4 kHz down to 48 kHz and below, three steps on 131072 points instead
+    // of two on 98304: 5 % less time, 3.5 MB more for a stereo converter).
     if (batchSteps_ == 1) {
         batchSteps_ = ChooseBatchSteps(tapCount, factor_, kUse, inputs, length,
-                                       2 * kResamplerMostBatchPoints);
+                                       kResamplerMostGrownBatchPoints,
+                                       kResamplerMostGrownPhasePoints);
     }
     inputRate_ = inputRate;
     half_ = half;

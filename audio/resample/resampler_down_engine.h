@@ -32,9 +32,6 @@ class clDownEngine : public clStepEngine {
                const Emission& emit);
 
   private:
-    // Storage that every batch writes before it reads; Prepare clears only what it does not.
-    using UnclearedDoubles = std::vector<double, CacheLineAllocator<double, false>>;
-
     struct Lane : LaneChannels {
         // The long filter's O phase results, a real and an imaginary plane each, `plane` apart.
         UnclearedDoubles work;

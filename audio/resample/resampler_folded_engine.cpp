@@ -46,12 +46,15 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
     for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
-        lane.stream.assign(StreamLength(design) * static_cast<std::size_t>(lane.width), 0.0);
+        // Each batch stores its convolution over the stream beyond what the last one left, and
+        // a step reads only positions a batch has written.
+        lane.stream.resize(StreamLength(design) * static_cast<std::size_t>(lane.width));
         lanes_.push_back(std::move(lane));
     }
     const std::size_t width = static_cast<std::size_t>(channels);
-    input_.assign(BatchInputs(batchSteps_) * width, 0.0);
-    scratch_.assign((half_ + 1) * width, 0.0);
+    // Every step writes its frames, zero-filled to its need, before the batch reads them.
+    input_.resize(BatchInputs(batchSteps_) * width);
+    scratch_.resize((half_ + 1) * width);
     cursor_.historyFrames = (design.polyphaseLength / 2) / (design.rate1 / inputRate) + 1;
     // Step outputs start at the short filter's centre: G's output there lines up with the first
     // interpolated sample, which sits on the first input frame. The read position and the delay

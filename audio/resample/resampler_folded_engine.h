@@ -29,7 +29,7 @@ class clFoldedEngine : public clStepEngine {
 
   private:
     struct Lane : LaneChannels {
-        AlignedDoubles stream;  // G's output, interleaved by width
+        UnclearedDoubles stream;  // G's output, interleaved by width
     };
 
     std::size_t BatchInputs(int steps) const;
@@ -56,8 +56,8 @@ class clFoldedEngine : public clStepEngine {
     std::vector<double> longFilter_;   // the long filter from index 0, without the 2 / N
     clBatchConvolvers convolvers_;     // G, P phases at once
     std::vector<Lane> lanes_;
-    AlignedDoubles input_;    // interleaved input of a batch
-    AlignedDoubles scratch_;  // interleaved output of one step
+    UnclearedDoubles input_;    // interleaved input of a batch
+    UnclearedDoubles scratch_;  // interleaved output of one step
     std::int64_t read_ = 0;   // input frames filtered so far
     std::int64_t next_ = 0;   // G's output position of the next step
     std::size_t valid_ = 0;   // stream positions holding G's output

@@ -93,6 +93,11 @@ inline constexpr std::size_t kResamplerMostBatchPoints = 65536;
 // The most points of all phases' transforms of such a batch: each phase keeps a spectrum and a
 // result of the transform's size, 6 MB in all.
 inline constexpr std::size_t kResamplerMostPhasePoints = 196608;
+// Where those bounds leave a long filter one step per transform, half of the transform or more
+// goes to the filter's overlap; its batches may grow to these, about 8 MB of planes per lane.
+// Larger transforms measured slower on 3-second signals and no faster on long ones.
+inline constexpr std::size_t kResamplerMostGrownBatchPoints = 131072;
+inline constexpr std::size_t kResamplerMostGrownPhasePoints = 262144;
 
 // Steps that share one run of the long filter, of at most 8: `inputs` and `length` give the
 // split engine's inputs and output positions for a batch of that many steps.

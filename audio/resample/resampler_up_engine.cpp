@@ -14,8 +14,8 @@ namespace {
 // three steps, for a quarter less time per output (to 88200: seven steps instead of three, a
 // few per cent). With O = 3 the phase bound still keeps 65536 points, where larger transforms
 // measured no faster.
-constexpr std::size_t kMostUpBatchPoints = 131072;
-constexpr std::size_t kMostUpPhasePoints = 262144;
+constexpr std::size_t kMostUpBatchPoints = kResamplerMostGrownBatchPoints;
+constexpr std::size_t kMostUpPhasePoints = kResamplerMostGrownPhasePoints;
 
 }  // namespace
 
@@ -51,7 +51,9 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         lane.plane = convolvers_.Most().Points() + kResamplerPlanePadding;
         lane.streams = o;
-        lane.work.assign((2 * o + 2) * lane.plane, 0.0);
+        // The interpolation writes each stream's samples and the split engine clears the rest
+        // of the streams before every transform, whose inverse writes the kept outputs.
+        lane.work.resize((2 * o + 2) * lane.plane);
         lane.carryPlane = (longTail + o - 1) / o + 2;
         lane.carry.assign(lane.carryPlane * static_cast<std::size_t>(lane.width), 0.0);
         lanes_.push_back(std::move(lane));
@@ -59,9 +61,12 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
     const std::size_t size = static_cast<std::size_t>(design.fftSize);
     const std::size_t taps2 = static_cast<std::size_t>(design.polyphase.taps);
     const std::size_t width = static_cast<std::size_t>(channels);
-    history_.assign((half_ + taps2 + 2) * width, 0.0);
-    scratch_.assign((size / (2 * o) + 1) * width, 0.0);
     cursor_.historyFrames = (design.polyphaseLength / 2) / (design.rate1 / inputRate) + 1;
+    // The history begins with the silence before the stream; every step writes the frames it
+    // reads after it, and every output is written before it is handed on.
+    history_.resize((half_ + taps2 + 2) * width);
+    std::fill_n(history_.begin(), static_cast<std::size_t>(cursor_.historyFrames) * width, 0.0);
+    scratch_.resize((size / (2 * o) + 1) * width);
     Align(design);
 }
 

@@ -43,7 +43,7 @@ class clUpEngine : public clStepEngine {
     struct Lane : LaneChannels {
         // Planes `plane` apart: the batch's interpolated block in its O phase streams, a real
         // and an imaginary plane each, then the long filter's kept outputs, a plane per channel.
-        AlignedDoubles work;
+        UnclearedDoubles work;
         std::size_t plane = 0;
         std::size_t streams = 0;  // O, the streams ahead of the kept outputs
         double* Kept(int channel) { return work.data() + KeptAt(channel); }
@@ -73,8 +73,8 @@ class clUpEngine : public clStepEngine {
     std::size_t factor_ = 1;      // O
     clBatchConvolvers convolvers_;  // the long filter at 1 / O of its rate
     std::vector<Lane> lanes_;
-    AlignedDoubles history_;  // interleaved input history
-    AlignedDoubles scratch_;  // interleaved output of one step
+    UnclearedDoubles history_;  // interleaved input history
+    UnclearedDoubles scratch_;  // interleaved output of one step
     int phase_ = 0;           // s
     int outputStart_ = 0;     // v
 };
