@@ -30,6 +30,8 @@ struct KernelTable {
                            std::size_t tablePoints);
     void (*pairForward)(const clPairFft::Shape& shape, double* re, double* im);
     void (*pairForwardHalfZero)(const clPairFft::Shape& shape, double* re, double* im);
+    void (*pairForwardFilled)(const clPairFft::Shape& shape, double* re, double* im,
+                              std::size_t filled);
     void (*pairInverse)(const clPairFft::Shape& shape, double* re, double* im);
     void (*pairConvolveHalfZero)(const clPairFft::Shape& shape, double* re, double* im,
                                  const double* factorRe, const double* factorIm);

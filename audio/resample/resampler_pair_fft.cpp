@@ -97,6 +97,10 @@ void clPairFft::ForwardHalfZero(double* re, double* im) const {
     ResamplerKernels().pairForwardHalfZero(shape_, re, im);
 }
 
+void clPairFft::ForwardFilled(double* re, double* im, std::size_t filled) const {
+    ResamplerKernels().pairForwardFilled(shape_, re, im, filled);
+}
+
 void clPairFft::Inverse(double* re, double* im) const {
     ResamplerKernels().pairInverse(shape_, re, im);
 }

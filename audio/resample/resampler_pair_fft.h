@@ -53,6 +53,9 @@ class clPairFft {
     void Forward(double* re, double* im) const;
     // As Forward when the second half of both arrays is zero; that half is not read.
     void ForwardHalfZero(double* re, double* im) const;
+    // As Forward when the points from `filled` (a multiple of eight) on are zeros; those are
+    // neither read nor need to be cleared, which saves the longest transforms a pass over them.
+    void ForwardFilled(double* re, double* im, std::size_t filled) const;
     void Inverse(double* re, double* im) const;
     // ForwardHalfZero, Multiply and Inverse in one, with better use of the caches.
     void ConvolveHalfZero(double* re, double* im, const double* factorRe,

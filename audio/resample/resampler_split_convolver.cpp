@@ -263,15 +263,22 @@ void clSplitConvolver::ConvolveStreams(double* streams, std::size_t plane, std::
         double* im = re + plane;
         const std::size_t delay = StreamDelay(q, offset);
         const std::size_t end = delay + (count > q ? (count - q + o - 1) / o : 0);
+        // The long transforms take the zeros past the stream's values as read, so only those
+        // up to a whole vector are written.
+        const std::size_t zerosFrom = halfZero_ ? filled : std::min(filled, (end + 7) / 8 * 8);
         std::fill(re, re + delay, 0.0);
-        std::fill(re + end, re + filled, 0.0);
+        std::fill(re + end, re + zerosFrom, 0.0);
         if (pair) {
             std::fill(im, im + delay, 0.0);
-            std::fill(im + end, im + filled, 0.0);
+            std::fill(im + end, im + zerosFrom, 0.0);
         } else {
-            std::fill(im, im + filled, 0.0);
+            std::fill(im, im + zerosFrom, 0.0);
         }
-        Forward(re, im);
+        if (halfZero_) {
+            fft_.ForwardHalfZero(re, im);
+        } else {
+            fft_.ForwardFilled(re, im, zerosFrom);
+        }
         const double* factor = spectra_.data() + (offset + o - q) % o * 2 * plane_;
         products.re[q] = re;
         products.im[q] = im;

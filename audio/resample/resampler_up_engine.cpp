@@ -5,7 +5,6 @@
 
 #include "audio/resample/resampler_cached_products.h"
 #include "audio/resample/resampler_kernels.h"
-#include "audio/resample/vector_kernels.h"
 
 namespace {
 
@@ -129,11 +128,6 @@ void clUpEngine::Batch(const ResamplerDesign& design, const ResamplerDesign& fil
         convolver.ConvolveStreams(lane.work.data(), lane.plane, steps * half_,
                                   static_cast<std::size_t>(streamOffset), lane.width == 2,
                                   lane.Kept(0), lane.Kept(1));
-        for (int k = 0; k < lane.width; ++k) {
-            const double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
-            // Two at a time; a product by 1.0 is exact, so the sums are those of a plain loop.
-            vector_kernels::AddScaled(lane.Kept(k), carry, 1.0, lane.carryPlane);
-        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < steps; ++i) {
@@ -142,14 +136,20 @@ void clUpEngine::Batch(const ResamplerDesign& design, const ResamplerDesign& fil
         // The stream has ended: nothing more to keep.
         if (emit(scratch_.data(), produced, plan[i].last)) return;
     }
-    // Kept outputs past the transform's points lie beyond the linear convolution: zeros.
+    // Kept outputs past the transform's points lie beyond the linear convolution: zeros. Those
+    // the old carry still reaches (a batch shorter than the filter's tail) take it along.
     const std::size_t points = convolver.Points();
     for (Lane& lane : lanes_) {
         for (int k = 0; k < lane.width; ++k) {
             const double* from = lane.Kept(k) + kept;
-            double* carry = lane.carry.data() + static_cast<std::size_t>(k) * lane.carryPlane;
+            double* carry = lane.Carry(k);
             const std::size_t inside = std::min(lane.carryPlane, points > kept ? points - kept : 0);
-            std::copy(from, from + inside, carry);
+            const std::size_t reached = lane.carryPlane > kept ? lane.carryPlane - kept : 0;
+            // Ahead of the writes: carry[j] is written after carry[kept + j] is read.
+            for (std::size_t j = 0; j < std::min(inside, reached); ++j)
+                carry[j] = from[j] + carry[kept + j];
+            std::copy(from + std::min(inside, reached), from + inside,
+                      carry + std::min(inside, reached));
             std::fill(carry + inside, carry + lane.carryPlane, 0.0);
         }
     }
@@ -189,22 +189,31 @@ void clUpEngine::InterpolateStep(const ResamplerDesign& design, const StepPlan& 
 }
 
 // The kept outputs of one step into the output scratch: those at or after keptOffset that fall
-// within its N/2 positions.
+// within its N/2 positions, with the last batch's carry added where it reaches.
 int clUpEngine::EmitStep(std::size_t keptOffset) {
     const std::size_t o = factor_;
     const std::size_t v = static_cast<std::size_t>(outputStart_);
     const std::size_t emitted = (half_ - v + o - 1) / o;
     const std::size_t channels = static_cast<std::size_t>(channels_);
-    for (const Lane& lane : lanes_) {
+    for (Lane& lane : lanes_) {
+        const std::size_t reached =
+            std::min(emitted, lane.carryPlane > keptOffset ? lane.carryPlane - keptOffset : 0);
         double* out = scratch_.data() + lane.firstChannel;
         const double* kept0 = lane.Kept(0) + keptOffset;
+        const double* carry0 = lane.Carry(0) + keptOffset;
         if (lane.width == 1) {
-            for (std::size_t j = 0; j < emitted; ++j) out[j * channels] = kept0[j];
+            for (std::size_t j = 0; j < reached; ++j) out[j * channels] = kept0[j] + carry0[j];
+            for (std::size_t j = reached; j < emitted; ++j) out[j * channels] = kept0[j];
             continue;
         }
         // Both channels in one pass, each frame's pair written together.
         const double* kept1 = lane.Kept(1) + keptOffset;
-        for (std::size_t j = 0; j < emitted; ++j) {
+        const double* carry1 = lane.Carry(1) + keptOffset;
+        for (std::size_t j = 0; j < reached; ++j) {
+            out[j * channels] = kept0[j] + carry0[j];
+            out[j * channels + 1] = kept1[j] + carry1[j];
+        }
+        for (std::size_t j = reached; j < emitted; ++j) {
             out[j * channels] = kept0[j];
             out[j * channels + 1] = kept1[j];
         }

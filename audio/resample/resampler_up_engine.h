@@ -51,9 +51,13 @@ class clUpEngine : public clStepEngine {
         std::size_t KeptAt(int channel) const {
             return (2 * streams + static_cast<std::size_t>(channel)) * plane;
         }
-        // The long filter's kept outputs beyond the batch, one plane of `carryPlane` per channel.
+        // The long filter's kept outputs beyond the batch, one plane of `carryPlane` per channel,
+        // added to the next batch's as they are emitted.
         AlignedDoubles carry;
         std::size_t carryPlane = 0;
+        double* Carry(int channel) {
+            return carry.data() + static_cast<std::size_t>(channel) * carryPlane;
+        }
     };
 
     std::size_t BatchInputs(int steps) const;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
+#include "audio/resample/kernel_table.h"
 #include "audio/resample/resampler_pair_fft.h"
 #include "audio/resample/resampler_test_support.h"
 
@@ -99,6 +102,45 @@ TEST(PairFft, HalfZeroFormIgnoresTheUpperHalf) {
         for (std::size_t i = 0; i < n; ++i) {
             ASSERT_DOUBLE_EQ(dirtyRe[i], re[i]) << n << " at " << i;
             ASSERT_DOUBLE_EQ(dirtyIm[i], im[i]) << n << " at " << i;
+        }
+    }
+}
+
+// The zeros past `filled` are taken as read, never read: garbage there changes nothing, and the
+// spectrum is that of the plain transform of the zero-padded input to the bit (the converter's
+// output must not move), on every kernel set, with values ending in each part of the opening
+// pass (quarters, halves or thirds) and on its boundaries. The sizes open with a radix-4 pass, a
+// radix-2 pass, and a radix-3 pass joined to the opening on a short third or alone on a long one.
+TEST(PairFft, FilledFormIsThePlainTransformOfTheZeroPaddedInput) {
+    const auto bits = [](const std::vector<double>& values) {
+        std::vector<std::uint64_t> out;
+        for (double v : values) out.push_back(std::bit_cast<std::uint64_t>(v));
+        return out;
+    };
+    // The best set last, so that later tests run on what the converter would choose.
+    for (const KernelSet set : {KernelSet::kBaseline, KernelSet::kAvx2, KernelSet::kAvx512}) {
+        if (!ForceKernels(set)) continue;
+        for (std::size_t n : {16u, 32u, 48u, 2048u, 6144u, 12288u, 24576u, 65536u, 131072u}) {
+            clPairFft fft;
+            fft.Prepare(n);
+            for (std::size_t wanted : {std::size_t{8}, n / 4, n / 3, n / 2 + 8, 2 * n / 3 + 8,
+                                       3 * n / 4 - 8, n - 8, n}) {
+                const std::size_t filled = std::max<std::size_t>(8, wanted / 8 * 8);
+                std::vector<double> re = Random(n, 11), im = Random(n, 12);
+                std::fill(re.begin() + static_cast<std::ptrdiff_t>(filled), re.end(), 0.0);
+                std::fill(im.begin() + static_cast<std::ptrdiff_t>(filled), im.end(), 0.0);
+                std::vector<double> dirtyRe = re, dirtyIm = im;
+                std::fill(dirtyRe.begin() + static_cast<std::ptrdiff_t>(filled), dirtyRe.end(),
+                          1e300);
+                std::fill(dirtyIm.begin() + static_cast<std::ptrdiff_t>(filled), dirtyIm.end(),
+                          -1e300);
+                fft.Forward(re.data(), im.data());
+                fft.ForwardFilled(dirtyRe.data(), dirtyIm.data(), filled);
+                ASSERT_EQ(bits(dirtyRe), bits(re)) << ResamplerKernels().name << " " << n << " "
+                                                   << filled;
+                ASSERT_EQ(bits(dirtyIm), bits(im)) << ResamplerKernels().name << " " << n << " "
+                                                   << filled;
+            }
         }
     }
 }
