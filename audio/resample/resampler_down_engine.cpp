@@ -122,16 +122,14 @@ void SplitDoubles(const std::uint8_t* frames, std::size_t count, std::size_t cha
     const std::uint8_t* at = frames + firstChannel * sizeof(double);
     if (width == 2) {
         using vector_kernels::Double2;
-        using Lanes2 = long long __attribute__((vector_size(16)));
         std::size_t j = 0;
         // Two frames at a time, their pairs regrouped into two values of each plane: half the
         // loads and stores of one value at a time, which bound this loop on blocks in the cache.
         for (; j + 2 <= count; j += 2, at += 2 * frameBytes) {
-            Double2 first, second;
-            std::memcpy(&first, at, sizeof first);
-            std::memcpy(&second, at + frameBytes, sizeof second);
-            const Double2 left = __builtin_shuffle(first, second, Lanes2{0, 2});
-            const Double2 right = __builtin_shuffle(first, second, Lanes2{1, 3});
+            Double2 left, right;
+            std::memcpy(&left, at, sizeof left);
+            std::memcpy(&right, at + frameBytes, sizeof right);
+            vector_kernels::Transpose(left, right);
             std::memcpy(real + j, &left, sizeof left);
             std::memcpy(imaginary + j, &right, sizeof right);
         }

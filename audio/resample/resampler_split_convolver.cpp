@@ -9,7 +9,6 @@
 namespace {
 
 using Pair = vector_kernels::Double2;
-using PairLanes = long long __attribute__((vector_size(16)));  // shuffle masks for Pair
 
 // Planes a power of two apart would share cache sets and evict each other.
 constexpr std::size_t kPlanePadding = 40;
@@ -205,12 +204,11 @@ std::size_t clSplitConvolver::InterleaveRounds(std::size_t start, std::size_t fi
         for (; m + 2 <= rounds; m += 2) {
             for (std::size_t r = 0; r < o; ++r) {
                 const double* phase = phases + r * 2 * plane_ + m;
-                const Pair re = vector_kernels::LoadVector<Pair>(phase);
-                const Pair im = vector_kernels::LoadVector<Pair>(phase + plane_);
+                Pair first = vector_kernels::LoadVector<Pair>(phase);
+                Pair second = vector_kernels::LoadVector<Pair>(phase + plane_);
+                vector_kernels::Transpose(first, second);
                 double* at = to + (m * o + r) * kChannels;
                 double* next = at + o * kChannels;
-                Pair first = __builtin_shuffle(re, im, PairLanes{0, 2});
-                Pair second = __builtin_shuffle(re, im, PairLanes{1, 3});
                 if constexpr (kAdd) {
                     first += vector_kernels::LoadVector<Pair>(at);
                     second += vector_kernels::LoadVector<Pair>(next);

@@ -144,12 +144,11 @@ void clUpEngine::Batch(const ResamplerDesign& design, const ResamplerDesign& fil
             const double* from = lane.Kept(k) + kept;
             double* carry = lane.Carry(k);
             const std::size_t inside = std::min(lane.carryPlane, points > kept ? points - kept : 0);
-            const std::size_t reached = lane.carryPlane > kept ? lane.carryPlane - kept : 0;
+            const std::size_t reached =
+                std::min(inside, lane.carryPlane > kept ? lane.carryPlane - kept : 0);
             // Ahead of the writes: carry[j] is written after carry[kept + j] is read.
-            for (std::size_t j = 0; j < std::min(inside, reached); ++j)
-                carry[j] = from[j] + carry[kept + j];
-            std::copy(from + std::min(inside, reached), from + inside,
-                      carry + std::min(inside, reached));
+            for (std::size_t j = 0; j < reached; ++j) carry[j] = from[j] + carry[kept + j];
+            std::copy(from + reached, from + inside, carry + reached);
             std::fill(carry + inside, carry + lane.carryPlane, 0.0);
         }
     }

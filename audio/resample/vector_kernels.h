@@ -36,18 +36,12 @@ template <typename Vector>
     std::memcpy(p, &v, sizeof v);
 }
 
-// to[j] += factor x from[j] for j < count, two at a time. Each element gets one product and one
-// sum, rounded as one at a time would round them: callers may rely on the same values.
-[[gnu::always_inline]] inline void AddScaled(double* to, const double* from, double factor,
-                                             std::size_t count) {
-    const Double2 scale = {factor, factor};
-    std::size_t j = 0;
-    for (; j + 2 <= count; j += 2) {
-        Double2 sum = LoadVector<Double2>(to + j);
-        sum += scale * LoadVector<Double2>(from + j);
-        std::memcpy(to + j, &sum, sizeof sum);
-    }
-    for (; j < count; ++j) to[j] += factor * from[j];
+// (a0, a1) and (b0, b1) into (a0, b0) and (a1, b1): two frames of a channel pair into two values
+// of each channel, or the way back.
+[[gnu::always_inline]] inline void Transpose(Double2& a, Double2& b) {
+    const Double2 first = __builtin_shufflevector(a, b, 0, 2);
+    b = __builtin_shufflevector(a, b, 1, 3);
+    a = first;
 }
 
 }  // namespace vector_kernels
