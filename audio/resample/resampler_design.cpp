@@ -1,6 +1,7 @@
 #include "audio/resample/resampler_design.h"
 
 #include "audio/resample/kernel_table.h"
+#include "audio/resample/turn_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,17 +64,20 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
     std::vector<double> filter(length);
     const int half = (length - 1) / 2;
     const double span = static_cast<double>(length - 1) * (length - 1);
-    // The formula is even in i (sin is odd, so sin(x) / x is even bit for bit): one half serves
-    // both.
+    // The formula is even in i (sin is odd, so sin(x) / x is even): one half serves both.
     std::vector<double> edge(static_cast<std::size_t>(half) + 1);
     for (int i = 0; i <= half; ++i)
         edge[i] = span > 0 ? 1.0 - 4.0 * i * static_cast<double>(i) / span : 1.0;
     std::vector<double> window(edge.size());
     KaiserWindow(edge.data(), edge.size(), beta, window.data());
-    for (int i = 0; i <= half; ++i) {
-        const double x = 2.0 * std::numbers::pi * cutoff * i / rate;
-        const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
-        filter[half + i] = filter[half - i] = gain * (2.0 * cutoff / rate) * sinc * window[i];
+    // One sin per tap was a third of a long filter's design.
+    const double step = 2.0 * std::numbers::pi * cutoff / rate;
+    const TurnTable turns(2.0L * std::numbers::pi_v<long double> * cutoff / rate, edge.size());
+    const double peak = gain * (2.0 * cutoff / rate);
+    filter[half] = peak * window[0];
+    for (int i = 1; i <= half; ++i) {
+        const double sinc = turns.Sin(static_cast<std::size_t>(i)) / (static_cast<double>(i) * step);
+        filter[half + i] = filter[half - i] = peak * sinc * window[i];
     }
     return filter;
 }

@@ -1,6 +1,7 @@
 #include "audio/resample/resampler_pair_fft.h"
 
 #include "audio/resample/kernel_table.h"
+#include "audio/resample/turn_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,18 @@ namespace {
 
 std::size_t Log2(std::size_t value) {
     return static_cast<std::size_t>(__builtin_ctzll(value));
+}
+
+// e^(-2 pi i m / length) for m below `most`: a direct cos and sin per factor took most of a
+// process's first set-up of a size (3.9 ms for the 196608-point tables).
+TurnTable TurnsOf(std::size_t length, std::size_t most) {
+    return TurnTable(2.0L * std::numbers::pi_v<long double> / static_cast<long double>(length),
+                     most);
+}
+
+void Factor(const TurnTable& turns, std::size_t m, double& re, double& im) {
+    re = turns.Cos(m);
+    im = -turns.Sin(m);
 }
 
 }  // namespace
@@ -58,14 +71,10 @@ std::shared_ptr<const clPairFft::Tables> clPairFft::MakeTables(std::size_t point
     auto fill = [&](std::size_t length, std::size_t count, std::size_t powers) {
         AlignedDoubles& table = tables->twiddles[Log2(length)];
         table.resize(2 * count * powers);
+        const TurnTable turns = TurnsOf(length, count * powers);
         for (std::size_t p = 1; p <= powers; ++p) {
             double* part = table.data() + 2 * count * (p - 1);
-            for (std::size_t j = 0; j < count; ++j) {
-                const double angle = 2.0 * std::numbers::pi * static_cast<double>(p * j) /
-                                     static_cast<double>(length);
-                part[j] = std::cos(angle);
-                part[count + j] = -std::sin(angle);
-            }
+            for (std::size_t j = 0; j < count; ++j) Factor(turns, p * j, part[j], part[count + j]);
         }
     };
     std::size_t length = block;
@@ -77,14 +86,10 @@ std::shared_ptr<const clPairFft::Tables> clPairFft::MakeTables(std::size_t point
         fill(length, length / 4, length <= kStoredPowersLength ? 3 : 1);
     if (!radix3) return tables;
     tables->radix3Twiddles.resize(4 * block);
+    const TurnTable turns = TurnsOf(points, 2 * block);
     for (std::size_t p = 1; p <= 2; ++p) {
         double* part = tables->radix3Twiddles.data() + 2 * block * (p - 1);
-        for (std::size_t j = 0; j < block; ++j) {
-            const double angle =
-                2.0 * std::numbers::pi * static_cast<double>(p * j) / static_cast<double>(points);
-            part[j] = std::cos(angle);
-            part[block + j] = -std::sin(angle);
-        }
+        for (std::size_t j = 0; j < block; ++j) Factor(turns, p * j, part[j], part[block + j]);
     }
     return tables;
 }
