@@ -76,7 +76,8 @@ std::vector<double> KaiserLowPass(int length, double rate, double cutoff, double
     const double peak = gain * (2.0 * cutoff / rate);
     filter[half] = peak * window[0];
     for (int i = 1; i <= half; ++i) {
-        const double sinc = turns.Sin(static_cast<std::size_t>(i)) / (static_cast<double>(i) * step);
+        const double sinc =
+            turns.Sin(static_cast<std::size_t>(i)) / (static_cast<double>(i) * step);
         filter[half + i] = filter[half - i] = peak * sinc * window[i];
     }
     return filter;

@@ -12,7 +12,8 @@
 // angles of thousands of turns within what the rounding of an extended angle adds.
 TEST(TurnTable, ValuesStayWithinTheRoundingOfTheirAngles) {
     const long double pi = std::numbers::pi_v<long double>;
-    for (long double step : {2.0L * pi / 196608.0L, 2.0L * pi * 22050.0L / 144000.0L, 1e-4L, 0.7L}) {
+    for (long double step :
+         {2.0L * pi / 196608.0L, 2.0L * pi * 22050.0L / 144000.0L, 1e-4L, 0.7L}) {
         for (std::size_t count : {1u, 2u, 17u, 16384u, 49152u}) {
             const TurnTable turns(step, count);
             for (std::size_t m = 0; m < count; ++m) {
@@ -20,10 +21,10 @@ TEST(TurnTable, ValuesStayWithinTheRoundingOfTheirAngles) {
                 const double cos = static_cast<double>(std::cos(angle));
                 const double sin = static_cast<double>(std::sin(angle));
                 const double bound = 4.5e-16 + 2.2e-19 * static_cast<double>(angle);
-                ASSERT_NEAR(turns.Cos(m), cos, bound) << "step " << static_cast<double>(step)
-                                                         << ", m = " << m;
-                ASSERT_NEAR(turns.Sin(m), sin, bound) << "step " << static_cast<double>(step)
-                                                         << ", m = " << m;
+                ASSERT_NEAR(turns.Cos(m), cos, bound)
+                    << "step " << static_cast<double>(step) << ", m = " << m;
+                ASSERT_NEAR(turns.Sin(m), sin, bound)
+                    << "step " << static_cast<double>(step) << ", m = " << m;
             }
         }
     }
