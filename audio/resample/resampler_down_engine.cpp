@@ -36,10 +36,10 @@ void clDownEngine::Prepare(const ResamplerDesign& design, int channels, std::int
     }
     inputRate_ = inputRate;
     half_ = half;
-    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
-                        LongFilter(design));
+    const std::vector<LaneChannels> channelLanes = ChannelLanes(channels);
+    convolvers_.Prepare(batchSteps_, channelLanes.size(), SpectraKeys(), LongFilter(design));
     const std::size_t points = convolvers_.Most().Points();
-    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+    for (const LaneChannels& channelsOfLane : channelLanes) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         // The decimation's padded taps read a little past the results.

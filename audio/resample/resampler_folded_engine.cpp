@@ -42,8 +42,9 @@ void clFoldedEngine::Prepare(const ResamplerDesign& design, int channels, std::i
     batchSteps_ = ChooseBatchSteps(foldedLength_, factor, kUse, inputs, length);
     inputRate_ = inputRate;
     outputRate_ = outputRate;
-    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(), FoldedFilter());
-    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+    const std::vector<LaneChannels> channelLanes = ChannelLanes(channels);
+    convolvers_.Prepare(batchSteps_, channelLanes.size(), SpectraKeys(), FoldedFilter());
+    for (const LaneChannels& channelsOfLane : channelLanes) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         // Each batch stores its convolution over the stream beyond what the last one left, and

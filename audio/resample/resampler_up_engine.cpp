@@ -6,22 +6,15 @@
 #include "audio/resample/resampler_cached_products.h"
 #include "audio/resample/resampler_kernels.h"
 
-namespace {
-
-// With O = 2 and the longest filters (N = 131072, the pairs to 176400), a step alone is all a
-// 65536-point transform holds, half of which goes to the filter's overlap; 131072 points hold
-// three steps, for a quarter less time per output (to 88200: seven steps instead of three, a
-// few per cent). With O = 3 the phase bound still keeps 65536 points, where larger transforms
-// measured no faster.
-constexpr std::size_t kMostUpBatchPoints = kResamplerMostGrownBatchPoints;
-constexpr std::size_t kMostUpPhasePoints = kResamplerMostGrownPhasePoints;
-
-}  // namespace
-
+// Up batches take the grown bounds from the start. With O = 2 and the longest filters
+// (N = 131072, the pairs to 176400), a step alone is all a 65536-point transform holds, half of
+// which goes to the filter's overlap; 131072 points hold three steps, for a quarter less time per
+// output (to 88200: seven steps instead of three, a few per cent). With O = 3 the phase bound
+// still keeps 65536 points, where larger transforms measured no faster.
 void clUpEngine::Prepare(const ResamplerDesign& design, int channels, std::int32_t inputRate,
                          std::int32_t outputRate) {
-    Prepare(design, design, kMostUpBatchPoints, channels, inputRate, outputRate,
-            kMostUpPhasePoints);
+    Prepare(design, design, kResamplerMostGrownBatchPoints, channels, inputRate, outputRate,
+            kResamplerMostGrownPhasePoints);
 }
 
 void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& filterDesign,
@@ -41,11 +34,11 @@ void clUpEngine::Prepare(const ResamplerDesign& design, const ResamplerDesign& f
                          mostPhasePoints);
     outputRate_ = outputRate;
     tapCount_ = tapCount;
-    convolvers_.Prepare(batchSteps_, ChannelLanes(channels).size(), SpectraKeys(),
-                        LongFilter(filterDesign));
+    const std::vector<LaneChannels> channelLanes = ChannelLanes(channels);
+    convolvers_.Prepare(batchSteps_, channelLanes.size(), SpectraKeys(), LongFilter(filterDesign));
     const std::size_t o = factor_;
     const std::size_t longTail = static_cast<std::size_t>(design.fftLength) - 1;
-    for (const LaneChannels& channelsOfLane : ChannelLanes(channels)) {
+    for (const LaneChannels& channelsOfLane : channelLanes) {
         Lane lane;
         static_cast<LaneChannels&>(lane) = channelsOfLane;
         lane.plane = convolvers_.Most().Points() + kResamplerPlanePadding;
